@@ -1,0 +1,8 @@
+#include "app/form4.h"
+
+TForm4::TForm4(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Graph"));
+    setFixedSize(477, 318);
+}

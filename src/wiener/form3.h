@@ -1,0 +1,9 @@
+#pragma once
+#include <QWidget>
+
+// The Wiener spectrum window.
+class TForm3 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm3(QWidget* parent = nullptr);
+};
