@@ -1,0 +1,1 @@
+# End-to-end tests of tarven-cli (filled in below).
