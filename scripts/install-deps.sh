@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages TARVEN needs to build, test and show itself.
-# Runs apt-get when root; otherwise prints the command to run.
+# Runs apt-get when root; otherwise prints the one command to run first.
+# Every name below is a real (not virtual) package, so dpkg-query can see it
+# installed and a second run is silent and runs no apt at all.
 set -euo pipefail
 
 packages=(
-  build-essential cmake
-  qt6-base-dev libqt6charts6-dev libqt6sql6-sqlite libgl-dev
+  # build
+  build-essential cmake ninja-build
+  # Qt 6: widgets, charts (whose CMake package needs Qt's OpenGL one), SQLite
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libgl-dev
+  # DICOM codecs and character sets (DCMTK), JPEG 2000 (OpenJPEG), deflate
+  # (zlib), FFTs of the new analyses (FFTW), JSON output (nlohmann/json)
+  libdcmtk-dev libopenjp2-7-dev zlib1g-dev libfftw3-dev nlohmann-json3-dev
+  # tests, sanitizers, fuzzing, benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  python3-pydicom python3-numpy dcmtk
-  xvfb xauth xdotool imagemagick
+  # independent readers and writers of DICOM for cross-checks and fixtures
+  python3-pydicom python3-numpy dcmtk libopenjp2-tools
+  # a real X display with a window manager for the desktop tests and the
+  # screenshot of the main job
+  xvfb xauth xdotool openbox imagemagick
   fonts-noto-cjk
+  # packaging (cpack -G DEB computes the runtime dependencies with it)
+  dpkg-dev file
 )
 
 missing=()
@@ -23,7 +36,7 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "TARVEN needs these Debian packages: ${missing[*]}" >&2
-  echo "Install them with:  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "Install them with:  sudo apt-get update && sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
