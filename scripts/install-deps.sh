@@ -23,7 +23,7 @@ packages=(
   xvfb xauth xdotool openbox imagemagick
   fonts-noto-cjk
   # packaging (cpack -G DEB computes the runtime dependencies with it)
-  dpkg-dev file
+  dpkg-dev file desktop-file-utils
 )
 
 missing=()

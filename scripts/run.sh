@@ -10,9 +10,13 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTARVEN_BUILD_TESTS=OFF
 cmake --build build/release -j"$(nproc)" --target tarven tarven-cli tarven-samples
 
 mkdir -p out
+# Every sample image tarven-samples writes: the phantom and the images with
+# known answers of the README's worked examples.
+stamp=$(mktemp)
 build/release/tarven-samples out
 sample=out/phantom_512x512.dcm
-echo "Sample images written to out/: $(cd out && ls -1 phantom_* | tr '\n' ' ')"
+echo "Sample images written to out/: $(cd out && find . -maxdepth 1 -type f -newer "$stamp" ! -name screenshot.png -printf '%f\n' | sort | tr '\n' ' ')"
+rm -f "$stamp"
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
   exec build/release/tarven "$sample"
