@@ -2,19 +2,77 @@
 // window (see cli/cli.h).
 #include "cli/cli.h"
 #include "cli/qtservices.h"
+#include "common/errors.h"
+#include "io/png.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+using tarven::cli::Services;
+
+// The folder this program lies in: the Qt module is built beside it.
+std::string programFolder()
+{
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size())
+        return ".";
+    path.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool qtLoaded = false;
+
+// Loads the Qt module on first use. Loading Qt costs more than most commands
+// take altogether, so only a chart or a BMP file pays for it.
+const Services& qtServices()
+{
+    static const Services services = [] {
+        const std::string path = programFolder() + "/" TARVEN_CLI_QT_MODULE;
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            throw tarven::Error(std::string("charts and BMP files are not available: ") + ::dlerror());
+        auto* fill = reinterpret_cast<void (*)(Services*)>(::dlsym(handle, "tarven_cli_qt_services"));
+        if (!fill)
+            throw tarven::Error(std::string("charts and BMP files are not available: ") + ::dlerror());
+        Services s;
+        fill(&s);
+        qtLoaded = true;
+        return s;
+    }();
+    return services;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    // Qt (and with it a platform plugin) only for the commands that draw.
-    const tarven::cli::Services services =
-        tarven::cli::needsQt(args) ? tarven::cli::qtServices() : tarven::cli::Services{};
+    Services services;
+    // The display is a grey image: PNG is written here with zlib, as 8-bit grey.
+    services.encodeImage = [](const tarven::Bitmap24& display, tarven::cli::ImageFormat format) {
+        if (format == tarven::cli::ImageFormat::Png)
+            return tarven::encodeRgbAsPng(display.bits, display.width, display.height, display.stride);
+        return qtServices().encodeImage(display, format);
+    };
+    services.drawChart = [](const tarven::cli::ChartSpec& chart) { return qtServices().drawChart(chart); };
     const int status = tarven::cli::run(args, std::cout, std::cerr, services);
     std::cout.flush();
+    if (qtLoaded) {
+        // Everything is written and closed: tearing Qt down (fonts, the
+        // platform) would only cost time.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -141,12 +141,10 @@ std::vector<std::uint8_t> drawChart(const ChartSpec& chartDef)
 
 } // namespace
 
-Services qtServices()
-{
-    Services s;
-    s.encodeImage = encodeDisplay;
-    s.drawChart = drawChart;
-    return s;
-}
-
 } // namespace tarven::cli
+
+extern "C" __attribute__((visibility("default"))) void tarven_cli_qt_services(tarven::cli::Services* services)
+{
+    services->encodeImage = tarven::cli::encodeDisplay;
+    services->drawChart = tarven::cli::drawChart;
+}

@@ -1,13 +1,26 @@
-# tarven-cli: the headless command. The command layer uses the engines only;
-# Qt encodes the display image and draws the charts of --plot offscreen.
+# tarven-cli: the headless command. The command layer uses the engines only
+# and starts without Qt; the Qt side (BMP files, the charts of --plot drawn
+# offscreen) is a module of its own, loaded only when a command needs it.
+add_library(tarven-cli-qt MODULE
+  ${CMAKE_CURRENT_LIST_DIR}/qtservices.h
+  ${CMAKE_CURRENT_LIST_DIR}/qtservices.cpp
+)
+set_target_properties(tarven-cli-qt PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+target_include_directories(tarven-cli-qt PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(tarven-cli-qt PRIVATE tarven_sanitizers Qt6::Widgets Qt6::Charts)
+
 add_executable(tarven-cli
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli.h
   ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qtservices.h
-  ${CMAKE_CURRENT_LIST_DIR}/qtservices.cpp
 )
-target_link_libraries(tarven-cli PRIVATE tarven_core Qt6::Widgets Qt6::Charts)
+target_link_libraries(tarven-cli PRIVATE tarven_core ${CMAKE_DL_LIBS})
+set_target_properties(tarven-cli PROPERTIES AUTOMOC OFF)
+# The module is looked up beside the program.
+set_target_properties(tarven-cli-qt PROPERTIES LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:tarven-cli>)
+target_compile_definitions(tarven-cli PRIVATE TARVEN_CLI_QT_MODULE="$<TARGET_FILE_NAME:tarven-cli-qt>")
+add_dependencies(tarven-cli tarven-cli-qt)
 
 if(TARVEN_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/../../tests/cli/tests.cmake)

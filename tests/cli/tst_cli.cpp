@@ -332,6 +332,44 @@ private slots:
         const QImage img(out);
         QCOMPARE(img.size(), QSize(512, 512));
         QCOMPARE(img.pixel(x, y), qRgb(grey, grey, grey));
+        if (name.endsWith(QStringLiteral(".png")))
+            QCOMPARE(img.format(), QImage::Format_Grayscale8); // the grey display as 8-bit grey
+    }
+
+    // Qt is a module of its own beside the program: a copy of the program
+    // without it still lists tags and writes PNG files (so those never load
+    // Qt), and only a BMP file or a chart fails, with a message.
+    void qtOnlyForBmpAndCharts()
+    {
+        const QString alone = path(QStringLiteral("alone/tarven-cli"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("alone"))));
+        QFile::remove(alone);
+        QVERIFY(QFile::copy(QStringLiteral(TARVEN_CLI), alone));
+        const auto runAlone = [&](const QStringList& args) {
+            QProcess p;
+            p.start(alone, args);
+            CliResult r;
+            if (p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit)
+                r.code = p.exitCode();
+            r.out = p.readAllStandardOutput();
+            r.err = p.readAllStandardError();
+            return r;
+        };
+        QCOMPARE(runAlone({QStringLiteral("--help")}).code, 0);
+        const QString file = rampDicom();
+        const CliResult tags = runAlone({QStringLiteral("tags"), file});
+        QCOMPARE(tags.errText(), QString());
+        QCOMPARE(tags.code, 0);
+        QCOMPARE(tags.out, runCli({QStringLiteral("tags"), file}).out);
+        const QString png = path(QStringLiteral("alone/a.png"));
+        QCOMPARE(runAlone({QStringLiteral("render"), file, QStringLiteral("--out"), png}).code, 0);
+        QCOMPARE(QImage(png).size(), QSize(512, 512));
+        const QString bmp = path(QStringLiteral("alone/a.bmp"));
+        const CliResult noQt = runAlone({QStringLiteral("render"), file, QStringLiteral("--out"), bmp});
+        QCOMPARE(noQt.code, 1);
+        QVERIFY2(noQt.errText().startsWith(QStringLiteral("charts and BMP files are not available")),
+                 qPrintable(noQt.errText()));
+        QVERIFY(!QFile::exists(bmp));
     }
 
     // "AutoW" on a uniform image: width 4 around the value, which shows grey 128.
