@@ -4,6 +4,8 @@ target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/nps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/phantoms.h
   ${CMAKE_CURRENT_LIST_DIR}/phantoms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dqe.h
+  ${CMAKE_CURRENT_LIST_DIR}/dqe.cpp
 )
 # FFTW (Debian libfftw3-dev) for the 2D transforms of the noise spectra.
 if(NOT TARGET PkgConfig::FFTW3)
