@@ -1,0 +1,15 @@
+# Engine files (no Qt) go to tarven_core, window files to tarven_ui.
+target_sources(tarven_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/nps.h
+  ${CMAKE_CURRENT_LIST_DIR}/nps.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/phantoms.h
+  ${CMAKE_CURRENT_LIST_DIR}/phantoms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dqe.h
+  ${CMAKE_CURRENT_LIST_DIR}/dqe.cpp
+)
+# FFTW (Debian libfftw3-dev) for the 2D transforms of the noise spectra.
+if(NOT TARGET PkgConfig::FFTW3)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET GLOBAL fftw3)
+endif()
+target_link_libraries(tarven_core PUBLIC PkgConfig::FFTW3)
