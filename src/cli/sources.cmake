@@ -14,6 +14,8 @@ add_executable(tarven-cli
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli.h
   ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/edge_mtf_command.h
+  ${CMAKE_CURRENT_LIST_DIR}/edge_mtf_command.cpp
 )
 target_link_libraries(tarven-cli PRIVATE tarven_core ${CMAKE_DL_LIBS})
 set_target_properties(tarven-cli PROPERTIES AUTOMOC OFF)

@@ -5,6 +5,8 @@ target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/edge_mtf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/phantom.h
   ${CMAKE_CURRENT_LIST_DIR}/phantom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/edge_roi.h
+  ${CMAKE_CURRENT_LIST_DIR}/edge_roi.cpp
 )
 # The edge's DFT: FFTW (Debian libfftw3-dev).
 find_path(TARVEN_FFTW3_INCLUDE fftw3.h REQUIRED)
