@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS tarven tarven-cli tarven-samples RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# tarven-cli's charts and BMP files: a module it loads only when asked for one.
+install(TARGETS tarven-cli-qt LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tarven)
 
 set(tarven_pkg ${CMAKE_CURRENT_LIST_DIR})
 install(FILES ${tarven_pkg}/tarven.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake ninja-build
+  build-essential cmake ninja-build pkg-config
   # Qt 6: widgets, charts (whose CMake package needs Qt's OpenGL one), SQLite
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libgl-dev
   # DICOM codecs and character sets (DCMTK), JPEG 2000 (OpenJPEG), deflate

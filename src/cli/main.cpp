@@ -37,10 +37,22 @@ bool qtLoaded = false;
 const Services& qtServices()
 {
     static const Services services = [] {
-        const std::string path = programFolder() + "/" TARVEN_CLI_QT_MODULE;
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            throw tarven::Error(std::string("charts and BMP files are not available: ") + ::dlerror());
+        // Beside the program in the build tree; in the library folder of an
+        // installed tree (the path from the program's folder is fixed at
+        // configure time, so any install prefix works).
+        void* handle = nullptr;
+        for (const char* folder : {"/", "/" TARVEN_CLI_QT_INSTALLED_FOLDER "/"}) {
+            const std::string path = programFolder() + folder + TARVEN_CLI_QT_MODULE;
+            if (::access(path.c_str(), F_OK) != 0)
+                continue;
+            handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            break;
+        }
+        if (!handle) {
+            const char* why = ::dlerror();
+            throw tarven::Error(std::string("charts and BMP files are not available: ") +
+                                (why ? why : "the module " TARVEN_CLI_QT_MODULE " was not found"));
+        }
         auto* fill = reinterpret_cast<void (*)(Services*)>(::dlsym(handle, "tarven_cli_qt_services"));
         if (!fill)
             throw tarven::Error(std::string("charts and BMP files are not available: ") + ::dlerror());

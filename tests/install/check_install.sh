@@ -35,4 +35,9 @@ done
 [ -f "$prefix/share/doc/tarven/README.md" ] || fail "README missing"
 [ -f "$prefix/share/doc/tarven/copyright" ] || fail "licence missing"
 "$prefix/bin/tarven-cli" --help >/dev/null || fail "installed tarven-cli does not run"
+# A chart needs the Qt module that the installed program must find by itself.
+"$prefix/bin/tarven-samples" "$prefix" >/dev/null
+QT_QPA_PLATFORM=offscreen "$prefix/bin/tarven-cli" mtf "$prefix/slit_512x512.dcm" --roi 216 240 80 32 \
+  --plot "$prefix/chart.png" >/dev/null || fail "installed tarven-cli cannot draw a chart"
+[ -s "$prefix/chart.png" ] || fail "no chart written"
 echo "install check: passed"
