@@ -11,12 +11,22 @@ namespace tarven {
 
 namespace {
 
+// Appends bytes by growing the vector and copying into the new tail (the
+// optimiser of the compiler we use warns falsely on insert() of a few bytes).
+void putBytes(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size);
+}
+
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
-    out.push_back(static_cast<std::uint8_t>(v >> 24));
-    out.push_back(static_cast<std::uint8_t>(v >> 16));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                               static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    putBytes(out, b, 4);
 }
 
 // Appends length, type, data and the CRC of type + data.
@@ -24,9 +34,8 @@ void putChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::
 {
     putU32(out, static_cast<std::uint32_t>(size));
     const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (size > 0)
-        out.insert(out.end(), data, data + size);
+    putBytes(out, reinterpret_cast<const std::uint8_t*>(type), 4);
+    putBytes(out, data, size);
     const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(size + 4));
     putU32(out, static_cast<std::uint32_t>(crc));
 }
@@ -73,7 +82,7 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* pixels, std::int64_t wid
     std::vector<std::uint8_t> out;
     out.reserve(packedSize + 64);
     static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.insert(out.end(), signature, signature + 8);
+    putBytes(out, signature, 8);
     std::uint8_t ihdr[13];
     const auto be32 = [](std::uint8_t* p, std::uint32_t v) {
         p[0] = static_cast<std::uint8_t>(v >> 24);
