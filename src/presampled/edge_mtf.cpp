@@ -238,6 +238,24 @@ Oriented orient(std::span<const double> values, int width, int height, double dx
     }
     gx /= static_cast<double>(width - 1) * height;
     gy /= static_cast<double>(height - 1) * width;
+    if (!opt.slit) {
+        // An edge: the step between the two ends of the lines, averaged with
+        // its sign, is large across the edge and small along it; noise
+        // averages out of it, unlike out of the mean absolute gradient.
+        const auto meanStep = [&](bool rows) {
+            LineView v{values.data(), rows ? height : width, rows ? width : height, rows ? width : 1, rows ? 1 : width};
+            const int k = std::clamp(v.length / 8, 1, 8);
+            double sum = 0;
+            for (int l = 0; l < v.count; ++l) {
+                double low = 0, high = 0;
+                lineEnds(v, l, k, low, high);
+                sum += high - low;
+            }
+            return std::abs(sum / v.count);
+        };
+        gx = meanStep(true);
+        gy = meanStep(false);
+    }
     o.vertical = opt.direction == EdgeDirection::Automatic ? gx >= gy : opt.direction == EdgeDirection::Vertical;
 
     LineView& v = o.view;

@@ -388,3 +388,23 @@ TEST(EdgeMtf, TablesAreTabSeparatedWithHeadings)
     const std::string csv = edgeMtfTable(r, EdgeTable::Summary, ',', "\n");
     EXPECT_NE(csv.find("\nmethod,\"IEC N-line, N = 29\",\n"), std::string::npos);
 }
+
+// A faint edge in strong noise (contrast 300, noise SD about 75): the
+// direction is still found, either way round, and the angle with it.
+TEST(EdgeMtf, FaintNoisyEdgeIsFoundInBothOrientations)
+{
+    for (bool vertical : {true, false}) {
+        PhantomSpec s;
+        s.angleDeg = 4;
+        s.vertical = vertical;
+        if (!vertical)
+            std::swap(s.width, s.height);
+        s.low = 5500;
+        s.high = 5800;
+        s.noise = true;
+        const EdgeMtfResult r = measure(s);
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        EXPECT_EQ(r.vertical, vertical);
+        EXPECT_NEAR(r.angleDeg, 4, 0.1);
+    }
+}
