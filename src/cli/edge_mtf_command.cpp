@@ -108,16 +108,18 @@ EdgeMtfOutput edgeMtfCommand(const EdgeMtfImage& image, std::int64_t left, std::
     q.slope = image.slope;
     q.intercept = image.intercept;
     std::string spacingSource;
+    double pixelSpacing = 0;
     if (const std::string* p = valueOf(o, "--pixel-size")) {
-        q.pixelSpacing = parseFloat(*p);
+        pixelSpacing = parseFloat(*p);
         spacingSource = "--pixel-size";
     } else if (image.pixelSpacing) {
-        q.pixelSpacing = *image.pixelSpacing;
+        // As the window's "Pixel spacing (mm)" box shows it.
+        pixelSpacing = parseFloat(formatGeneral(*image.pixelSpacing));
         spacingSource = "(0028,0030) Pixel Spacing";
     } else {
         throw Error("the image has no pixel spacing: give the pixel size with --pixel-size MM");
     }
-    EdgeMtfOptions& opt = q.options;
+    EdgeMtfOptions opt;
     opt.slit = has(o, "--slit");
     opt.method = valueOf(o, "--method") && *valueOf(o, "--method") == "bin" ? Reprojection::Binning
                                                                              : Reprojection::IecNLine;
@@ -128,7 +130,7 @@ EdgeMtfOutput edgeMtfCommand(const EdgeMtfImage& image, std::int64_t left, std::
     if (const std::string* d = valueOf(o, "--direction"))
         opt.direction = *d == "y" ? EdgeDirection::Horizontal : EdgeDirection::Vertical;
 
-    const EdgeMtfResult r = measureEdgeRoi(image.pixels, q);
+    const EdgeMtfResult r = measureEdgeRoi(readEdgeRoi(image.pixels, q), pixelSpacing, opt);
 
     EdgeMtfOutput out;
     const std::string format = valueOf(o, "--format") ? *valueOf(o, "--format") : "tsv";

@@ -7,7 +7,7 @@
 #include "presampled/edge_mtf.h"
 #include "viewer/roi.h"
 
-#include <optional>
+#include <vector>
 
 namespace tarven::presampled {
 
@@ -16,16 +16,21 @@ struct EdgeRoiRequest {
     std::int64_t matrixX = 0, matrixY = 0;
     bool rescale = false;             // "Res.On"
     double slope = 1, intercept = 0;  // the rescale
-    double pixelSpacing = 0;          // mm
-    EdgeMtfOptions options;
 };
 
-// Values of the part of the ROI inside the pixel data, row by row; region
-// becomes that part. Error when nothing of the ROI lies inside.
-std::vector<double> readEdgeRoi(const PixelAccess& pixels, const EdgeRoiRequest& q, PixelRegion& region);
+// The values of the part of the ROI inside the pixel data, row by row.
+struct EdgeRoiValues {
+    std::vector<double> values;
+    PixelRegion region;    // the part measured
+    PixelRegion requested; // the ROI as asked for
+};
 
-// The measurement of the ROI; roiLeft/roiTop give the ROI's image position,
-// and a ROI that reached outside the image says so among the warnings.
-EdgeMtfResult measureEdgeRoi(const PixelAccess& pixels, const EdgeRoiRequest& q);
+// Error when nothing of the ROI lies inside the image.
+EdgeRoiValues readEdgeRoi(const PixelAccess& pixels, const EdgeRoiRequest& q);
+
+// The measurement of the values; roiLeft/roiTop give the ROI's image
+// position, and a ROI that reached outside the image says so among the
+// warnings.
+EdgeMtfResult measureEdgeRoi(const EdgeRoiValues& roi, double pixelSpacingMm, const EdgeMtfOptions& options);
 
 } // namespace tarven::presampled
