@@ -6,6 +6,8 @@ add_executable(tarven-cli
   ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qtservices.h
   ${CMAKE_CURRENT_LIST_DIR}/qtservices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/noise_commands.h
+  ${CMAKE_CURRENT_LIST_DIR}/noise_commands.cpp
 )
 target_link_libraries(tarven-cli PRIVATE tarven_core Qt6::Widgets Qt6::Charts)
 

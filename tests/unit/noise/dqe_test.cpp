@@ -1,8 +1,9 @@
-// NNPS and DQE against the ideal photon-counting detector (NNPS = 1/(q K_a), DQE = sinc²(f Δx):
+// NNPS and DQE (with the presampled MTF of the edge engine) against the ideal photon-counting detector (NNPS = 1/(q K_a), DQE = sinc²(f Δx):
 // 1 at zero, 0.405 at Nyquist), the conversion functions and their fit, the beam-quality table,
 // and the refusals of inputs that give no DQE.
 #include "noise/dqe.h"
 #include "noise/phantoms.h"
+#include "presampled/edge_mtf.h"
 
 #include "common/errors.h"
 
@@ -28,7 +29,7 @@ double sinc(double x)
 TEST(Dqe, IdealCountingDetectorGivesSincSquared)
 {
     const double dx = 0.1, kerma = 2.5, q = *beamQualityQ("RQA5");
-    const int n = 1250, realisations = 6;
+    const int n = 1250, realisations = 10;
     std::vector<double> low, nyq, nnpsLevel;
     for (int k = 0; k < realisations; ++k) {
         const auto img = poissonFlat(n, n, q * kerma, dx, 1000 + k);
@@ -36,13 +37,16 @@ TEST(Dqe, IdealCountingDetectorGivesSincSquared)
         NpsOptions o;
         o.pixelX = o.pixelY = dx;
         const auto nnps = normalise(computeNps(std::span(&view, 1), {0, 0, n, n}, {256, 256, 0.5, 0}, o));
-        // The presampled MTF of the square aperture, |sinc(f Δx)|, on a fine grid to 1.2 f_N.
-        std::vector<double> mf, m;
-        for (int i = 0; i <= 600; ++i) {
-            mf.push_back(i * 0.01);
-            m.push_back(std::abs(sinc(i * 0.01 * dx)));
-        }
-        const auto d = computeDqe(mf, m, nnps.cutX.frequency, nnps.cutX.value, kerma, q, nnps.cutX.stdError);
+        // The presampled MTF measured on the same detector's edge image (tilted 1.5°, ten times the
+        // kerma, the standard's 100 mm x 50 mm ROI), which should be |sinc(f Δx)|.
+        const auto edge = poissonEdge(1024, 1024, 10 * q * kerma, dx, 1.5, 2000 + k);
+        std::vector<double> roi;
+        for (int j = 12; j < 1012; ++j)
+            roi.insert(roi.end(), edge.begin() + j * 1024 + 262, edge.begin() + j * 1024 + 762);
+        const auto mtf = presampled::computeEdgeMtf(roi, 500, 1000, dx);
+        ASSERT_TRUE(mtf.vertical);
+        const auto d =
+            computeDqe(mtf.frequency, mtf.mtf, nnps.cutX.frequency, nnps.cutX.value, kerma, q, nnps.cutX.stdError);
         // Zero frequency itself carries no noise after detrending: the low-frequency limit is read as
         // the mean over the bins up to 0.04/Δx, where sinc² ≥ 0.995.
         double s = 0;
