@@ -278,94 +278,6 @@ NpsRun measureNps(const Args& a, const std::vector<Image>& images, PixelRect are
     return runNps(views, area, s.tiling, s.options, conv);
 }
 
-// ---------------------------------------------------------------- tables from files
-
-struct Columns {
-    std::vector<std::string> headings;
-    std::vector<std::vector<double>> rows;
-};
-
-// A TSV or CSV table: lines starting with '#' are comments, a first line that is not numbers is the
-// heading row, every other line must hold numbers.
-Columns readTable(const std::string& path)
-{
-    const auto bytes = readWholeFile(path);
-    std::string text(bytes.begin(), bytes.end());
-    Columns c;
-    std::istringstream in(text);
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const char sep = line.find('\t') != std::string::npos ? '\t' : ',';
-        std::vector<std::string> cells;
-        std::string cell;
-        std::istringstream ls(line);
-        while (std::getline(ls, cell, sep)) cells.push_back(cell);
-        std::vector<double> nums;
-        bool numeric = true;
-        for (const auto& s : cells) {
-            try {
-                nums.push_back(parseFloat(s));
-            } catch (const Error&) {
-                numeric = false;
-                break;
-            }
-        }
-        if (!numeric) {
-            if (c.rows.empty() && c.headings.empty()) {
-                c.headings = cells;
-                continue;
-            }
-            throw Error(path + ", line " + std::to_string(lineNo) + ": not a row of numbers");
-        }
-        c.rows.push_back(std::move(nums));
-    }
-    if (c.rows.empty()) throw Error(path + ": no rows of numbers");
-    return c;
-}
-
-// The column whose heading starts with `prefix` (and is not its standard error), else `fallback`.
-std::vector<double> column(const Columns& c, const std::string& path, std::string_view prefix, std::size_t fallback,
-                           bool required)
-{
-    std::optional<std::size_t> idx;
-    for (std::size_t i = 0; i < c.headings.size(); ++i) {
-        const std::string& h = c.headings[i];
-        if (h.rfind(prefix, 0) == 0 && h.find("standard error") == std::string::npos && h.find("stderr") == std::string::npos) {
-            idx = i;
-            break;
-        }
-    }
-    if (!idx) {
-        if (required && !c.headings.empty())
-            throw Error(path + ": no column headed \"" + std::string(prefix) + "\"");
-        idx = fallback;
-    }
-    std::vector<double> v;
-    for (const auto& r : c.rows) {
-        if (*idx >= r.size()) throw Error(path + ": a row has too few columns");
-        v.push_back(r[*idx]);
-    }
-    return v;
-}
-
-std::optional<std::vector<double>> optionalColumn(const Columns& c, std::string_view heading)
-{
-    for (std::size_t i = 0; i < c.headings.size(); ++i)
-        if (c.headings[i] == heading) {
-            std::vector<double> v;
-            for (const auto& r : c.rows) {
-                if (i >= r.size()) return std::nullopt;
-                v.push_back(r[i]);
-            }
-            return v;
-        }
-    return std::nullopt;
-}
-
 // ---------------------------------------------------------------- output
 
 std::string summaryLines(const std::vector<std::pair<std::string, std::string>>& s, const char* eol)
@@ -493,13 +405,17 @@ void commandDqe(const Args& a, std::ostream& out, const Services& services)
     json extra;
     std::vector<std::pair<std::string, std::string>> summary;
     if (a.has("--mtf")) {
-        const Columns mt = readTable(a.value("--mtf"));
-        mf = column(mt, a.value("--mtf"), "frequency", 0, false);
-        m = column(mt, a.value("--mtf"), "MTF", 1, false);
-        const Columns nt = readTable(a.value("--nnps"));
-        nf = column(nt, a.value("--nnps"), "frequency", 0, false);
-        nv = column(nt, a.value("--nnps"), "NNPS", 1, true);
-        if (auto se = optionalColumn(nt, "NNPS standard error (mm²)")) ne = *se;
+        const auto text = [](const std::string& path) {
+            const auto bytes = readWholeFile(path);
+            return std::string(bytes.begin(), bytes.end());
+        };
+        const CurveTable mt = parseCurveTable(text(a.value("--mtf")), "MTF", false, a.value("--mtf"));
+        const CurveTable nt = parseCurveTable(text(a.value("--nnps")), "NNPS", true, a.value("--nnps"));
+        mf = mt.frequency;
+        m = mt.value;
+        nf = nt.frequency;
+        nv = nt.value;
+        ne = nt.stdError;
         summary.emplace_back("MTF from", a.value("--mtf"));
         summary.emplace_back("NNPS from", a.value("--nnps"));
     } else {

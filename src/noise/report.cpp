@@ -105,6 +105,74 @@ std::string dqeTable(const DqeResult& d, char sep, const char* eol)
     return t;
 }
 
+CurveTable parseCurveTable(std::string_view text, std::string_view valueHeading, bool headingRequired,
+                           std::string_view source)
+{
+    const std::string where(source);
+    std::vector<std::string> headings;
+    std::vector<std::vector<double>> rows;
+    std::size_t pos = 0;
+    int lineNo = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const char sep = line.find('\t') != std::string::npos ? '\t' : ',';
+        std::vector<std::string> cells;
+        std::size_t c0 = 0;
+        for (;;) {
+            const std::size_t c1 = line.find(sep, c0);
+            cells.push_back(line.substr(c0, c1 == std::string::npos ? std::string::npos : c1 - c0));
+            if (c1 == std::string::npos) break;
+            c0 = c1 + 1;
+        }
+        std::vector<double> nums;
+        bool numeric = true;
+        for (const auto& cell : cells) {
+            try {
+                nums.push_back(parseFloat(cell));
+            } catch (const Error&) {
+                numeric = false;
+                break;
+            }
+        }
+        if (!numeric) {
+            if (rows.empty() && headings.empty()) {
+                headings = cells;
+                continue;
+            }
+            throw Error(where + ", line " + std::to_string(lineNo) + ": not a row of numbers");
+        }
+        rows.push_back(std::move(nums));
+    }
+    if (rows.empty()) throw Error(where + ": no rows of numbers");
+    std::optional<std::size_t> valueCol, errorCol;
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        if (headings[i].rfind(valueHeading, 0) != 0) continue;
+        const bool isError = headings[i].find("standard error") != std::string::npos;
+        if (isError && !errorCol) errorCol = i;
+        if (!isError && !valueCol) valueCol = i;
+    }
+    if (!valueCol) {
+        if (headingRequired && !headings.empty())
+            throw Error(where + ": no column headed \"" + std::string(valueHeading) + "\"");
+        valueCol = 1;
+    }
+    CurveTable t;
+    for (const auto& r : rows) {
+        if (*valueCol >= r.size() || (errorCol && *errorCol >= r.size()))
+            throw Error(where + ": a row has too few columns");
+        t.frequency.push_back(r[0]);
+        t.value.push_back(r[*valueCol]);
+        if (errorCol) t.stdError.push_back(r[*errorCol]);
+    }
+    return t;
+}
+
 NpsRun runNps(std::span<const ImageView> images, PixelRect area, const Tiling& tiling, const NpsOptions& options,
               std::optional<Conversion> conversion)
 {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,18 @@ struct NpsRun {
 };
 NpsRun runNps(std::span<const ImageView> images, PixelRect area, const Tiling& tiling, const NpsOptions& options,
               std::optional<Conversion> conversion);
+
+// A curve read back from a TSV or CSV table (ours or another program's): lines starting with '#'
+// are comments, a first line that is not numbers is the heading row. The frequency is the first
+// column; the values are the first column whose heading starts with `valueHeading` (the second
+// column when there is no heading row, or when no heading matches and headingRequired is false);
+// standard errors come from a column headed `valueHeading` ... "standard error", when there is one.
+// Throws Error naming `source` and the line for anything else.
+struct CurveTable {
+    std::vector<double> frequency, value, stdError;
+};
+CurveTable parseCurveTable(std::string_view text, std::string_view valueHeading, bool headingRequired,
+                           std::string_view source);
 
 // The curve of a table (the 2D table has none: the cut along u is given).
 const NpsCurve& curveOf(const NpsResult& nps, NpsTable table);
