@@ -15,3 +15,10 @@ if(NOT TARGET PkgConfig::FFTW3)
   pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET GLOBAL fftw3)
 endif()
 target_link_libraries(tarven_core PUBLIC PkgConfig::FFTW3)
+if(TARVEN_BUILD_GUI)
+  target_sources(tarven_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/nnps_window.h
+    ${CMAKE_CURRENT_LIST_DIR}/nnps_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/form1_nnps.cpp
+  )
+endif()
