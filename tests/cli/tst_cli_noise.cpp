@@ -2,6 +2,17 @@
 // ideal counting detector's DQE = sinc²), the JSON keys scripts rely on, the two ways to a DQE
 // agreeing, and the refusals that leave nothing behind.
 #include "fixtures.h"
+#include "app/form1.h"
+#include "app/startup.h"
+#include "noise/nnps_window.h"
+#include "support/driver.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,6 +42,15 @@ std::vector<double> numbers(const QJsonObject& o, const char* key)
     std::vector<double> v;
     for (const auto& x : o.value(QLatin1String(key)).toArray()) v.push_back(x.toDouble());
     return v;
+}
+
+// The table of a command's TSV output, without its "# " parameter lines.
+QString tableOf(const QByteArray& out)
+{
+    QString t;
+    for (const QString& line : QString::fromUtf8(out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('#'))) t += line + QStringLiteral("\r\n");
+    return t;
 }
 
 double sinc(double x)
@@ -135,6 +155,75 @@ private slots:
         QVERIFY2(std::abs(dqe2.back() / 0.405 - 1) < 0.05, qPrintable(QString::number(dqe2.back())));
     }
 
+    // The window on the same file and parameters gives the command's tables, NNPS and DQE alike.
+    void windowMatchesCommand()
+    {
+        TForm1* f = tarven::test::startWindows();
+        QVERIFY(f);
+        tarven::test::MessageCapture messages;
+        const QString noise = path("noise_512x512.dcm");
+        {
+            auto a = tarven::test::answerNextInput();
+            f->dropFiles({noise});
+        }
+        f->EditroiPosX->setText(QStringLiteral("256"));
+        f->EditroiPosY->setText(QStringLiteral("256"));
+        f->EditroiSizeX->setText(QStringLiteral("512"));
+        f->EditroiSizeY->setText(QStringLiteral("512"));
+        f->ButtonNnps->click();
+        auto* w = qobject_cast<NnpsWindow*>(tarven::test::topLevel(QStringLiteral("NnpsWindow")));
+        QVERIFY(w);
+        QCOMPARE(w->EditPixelSpacing->text(), QStringLiteral("0.5"));
+        w->EditRoiSize->setText(QStringLiteral("128"));
+        w->RadioConvLinear->setChecked(true);
+        w->EditConvA->setText(QStringLiteral("-1000"));
+        w->ButtonCalculate->click();
+        QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.messages.join('\n')));
+        const QStringList common = QStringList{"nps", noise, "--size", "128", "--linear", "-1000", "1", "--crlf"} + roi(0, 0, 512, 512);
+        for (const auto& [button, table] : {std::pair{w->ButtonCopyX, "x"}, std::pair{w->ButtonCopyY, "y"},
+                                            std::pair{w->ButtonCopyRadial, "radial"}}) {
+            const CliResult r = runCli(common + QStringList{"--table", table});
+            QCOMPARE(r.code, 0);
+            button->click();
+            QCOMPARE(QApplication::clipboard()->text(), tableOf(r.out));
+        }
+        // The DQE from an MTF file, by the window and by the command on the command's NNPS table.
+        const QString mtfFile = path("mtf_window.tsv"), nnpsFile = path("nnps_window.tsv");
+        QFile mf(mtfFile);
+        QVERIFY(mf.open(QIODevice::WriteOnly));
+        mf.write("frequency (c/mm)\tMTF\n");
+        for (int i = 0; i <= 120; ++i) mf.write(QByteArray::number(i * 0.01) + "\t" + QByteArray::number(std::exp(-i * 0.01), 'g', 15) + "\n");
+        mf.close();
+        QFile nf(nnpsFile);
+        QVERIFY(nf.open(QIODevice::WriteOnly));
+        nf.write(runCli(common).out);
+        nf.close();
+        {
+            auto a = tarven::test::answerNextFileDialog(mtfFile);
+            w->ButtonMtfFile->click();
+            QVERIFY(a->seen);
+        }
+        w->EditKerma->setText(QStringLiteral("2.5"));
+        w->ComboBeam->setCurrentText(QStringLiteral("RQA9"));
+        w->ButtonCalculate->click();
+        QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.messages.join('\n')));
+        const CliResult d = runCli({"dqe", "--mtf", mtfFile, "--nnps", nnpsFile, "--kerma", "2.5", "--beam", "RQA9", "--crlf"});
+        QCOMPARE(d.code, 0);
+        w->ButtonCopyDqe->click();
+        // The command read the NNPS back from 15-digit text: the same numbers to that precision.
+        const QStringList a = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+        const QStringList b = tableOf(d.out).split(QStringLiteral("\r\n"));
+        QCOMPARE(a.size(), b.size());
+        QCOMPARE(a[0], b[0]);
+        for (int i = 1; i < a.size(); ++i) {
+            const QStringList x = a[i].split(QLatin1Char('\t')), y = b[i].split(QLatin1Char('\t'));
+            QCOMPARE(x.size(), y.size());
+            for (int c = 0; c < x.size(); ++c)
+                QVERIFY2(std::abs(x[c].toDouble() - y[c].toDouble()) <= 1e-12 * std::abs(y[c].toDouble()), qPrintable(a[i] + " / " + b[i]));
+        }
+        tarven::destroyWindows();
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -192,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliNoise)
+QTEST_MAIN(TestCliNoise)
 #include "tst_cli_noise.moc"
