@@ -2,6 +2,7 @@
 // 1 at zero, 0.405 at Nyquist), the conversion functions and their fit, the beam-quality table,
 // and the refusals of inputs that give no DQE.
 #include "noise/dqe.h"
+#include "noise/report.h"
 #include "noise/phantoms.h"
 #include "presampled/edge_mtf.h"
 
@@ -144,4 +145,31 @@ TEST(Dqe, RefusesInputsThatGiveNoDqe)
                 ::testing::ThrowsMessage<Error>(HasSubstr("not invertible")));
     EXPECT_THAT([&] { fitConversion(ConversionKind::Linear, std::vector{1.0, 1.0}, std::vector{5.0, 6.0}); },
                 ::testing::ThrowsMessage<Error>(HasSubstr("two different")));
+}
+
+// Curve tables come from files the user picks: ours, another program's, or anything.
+TEST(Dqe, CurveTablesAreReadOrRefused)
+{
+    const std::string ours = "# ROIs: 64\r\nfrequency (c/mm)\tNPS (mm²)\tNPS standard error (mm²)\tsamples\tNNPS (mm²)\t"
+                             "NNPS standard error (mm²)\r\n0\t7\t0.5\t2\t1.2E-5\t1E-6\r\n0.1\t7.5\t0.2\t36\t1.3E-5\t4E-7\r\n";
+    const auto t = parseCurveTable(ours, "NNPS", true, "n.tsv");
+    EXPECT_EQ(t.frequency, (std::vector<double>{0.0, 0.1}));
+    EXPECT_EQ(t.value, (std::vector<double>{1.2e-5, 1.3e-5}));
+    EXPECT_EQ(t.stdError, (std::vector<double>{1e-6, 4e-7}));
+    const auto bare = parseCurveTable("0,1\n0.5,0.8\n", "MTF", false, "m.csv");
+    EXPECT_EQ(bare.value, (std::vector<double>{1.0, 0.8}));
+    EXPECT_TRUE(bare.stdError.empty());
+    struct Case {
+        std::string text;
+        bool headingRequired;
+        const char* message;
+    };
+    for (const Case& c : {Case{"", false, "no rows"}, Case{"# only\n", false, "no rows"},
+                          Case{"f\tMTF\n0\t1\nx\t2\n", false, "line 3"}, Case{"0\n1\n", false, "too few columns"},
+                          Case{"f\tNPS (mm²)\n0\t1\n", true, "no column headed \"NNPS\""},
+                          Case{"0\t1\n0.5\t0.8\t0.1\n1\n", false, "too few columns"}}) {
+        EXPECT_THAT([&] { parseCurveTable(c.text, "NNPS", c.headingRequired, "t.tsv"); },
+                    ::testing::ThrowsMessage<Error>(HasSubstr(c.message)))
+            << c.text;
+    }
 }
