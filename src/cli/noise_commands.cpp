@@ -322,9 +322,9 @@ void commandNps(const Args& a, std::ostream& out, const Services& services)
         chart.title = std::string(nn ? "NNPS (mm²)" : "NPS (mm²)") +
                       (table == NpsTable::Radial ? ", radial" : table == NpsTable::CutY ? ", v cut" : ", u cut") +
                       " vs c/mm";
-        for (std::size_t k = 0; k < c.frequency.size(); ++k)
-            if (c.value[k] > 0) chart.points.emplace_back(c.frequency[k], c.value[k]);
-        chart.logY = true;
+        for (std::size_t k = 0; k < c.frequency.size(); ++k) chart.points.emplace_back(c.frequency[k], c.value[k]);
+        // A linear axis from 0: a flat spectrum within a few per cent would show no decade of a log axis.
+        chart.yMin = 0.0;
         writePlotFile(a, services, chart);
     }
 
