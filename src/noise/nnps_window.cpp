@@ -48,7 +48,9 @@ QString fmt(double v)
     return QString::fromStdString(tarven::formatGeneral(v));
 }
 
-// A chart with line series on a frequency axis (c/mm) and a value axis, logarithmic or linear.
+// A chart with line series on a frequency axis (c/mm) and a value axis, logarithmic or linear (the
+// spectra are drawn on a linear axis from 0, as TG-233 shows them: a nearly flat NPS would show no
+// decade of a logarithmic one).
 QChartView* chartView(QWidget* parent, const char* name, const QString& title, const QString& yTitle, bool logY,
                       std::initializer_list<std::pair<QLineSeries**, const char*>> series)
 {
@@ -171,7 +173,7 @@ QPixmap spectrumPicture(const NpsResult& r, bool normalised)
     p.drawRect(410, 30, 20, 379);
     for (int k = 0; k <= 4; ++k) {
         const double lv = l1 - (l1 - l0) * k / 4.0;
-        p.drawText(436, 34 + 379 * k / 4, fmt(std::pow(10.0, lv)) + QStringLiteral(" mm²"));
+        p.drawText(436, 34 + 379 * k / 4, QString::number(std::pow(10.0, lv), 'g', 3) + QStringLiteral(" mm²"));
     }
     p.end();
     return pm;
@@ -250,8 +252,8 @@ void NnpsWindow::createControls()
     QWidget* pRes = page("PageResults", QStringLiteral("Results"));
     ImageNps2d = make<QLabel>(p2d, "ImageNps2d", 0, 0, 600, 420);
     ChartCuts = chartView(pCuts, "ChartCuts", QStringLiteral("1D cuts (IEC: 7 lines each side, axis excluded)"),
-                          QStringLiteral("NPS (mm²)"), true, {{&SeriesCutX, "SeriesCutX"}, {&SeriesCutY, "SeriesCutY"}});
-    ChartRadial = chartView(pRadial, "ChartRadial", QStringLiteral("Radial average"), QStringLiteral("NPS (mm²)"), true,
+                          QStringLiteral("NPS (mm²)"), false, {{&SeriesCutX, "SeriesCutX"}, {&SeriesCutY, "SeriesCutY"}});
+    ChartRadial = chartView(pRadial, "ChartRadial", QStringLiteral("Radial average"), QStringLiteral("NPS (mm²)"), false,
                             {{&SeriesRadial, "SeriesRadial"}});
     ChartDqe = chartView(pDqe, "ChartDqe", QStringLiteral("DQE = MTF² / (K_a q NNPS)"), QStringLiteral("DQE"), false,
                          {{&SeriesDqe, "SeriesDqe"}});
@@ -390,8 +392,8 @@ void NnpsWindow::showResult()
     showSeries(ChartCuts,
                {{SeriesCutX, points(shown.cutX.frequency, shown.cutX.value)},
                 {SeriesCutY, points(shown.cutY.frequency, shown.cutY.value)}},
-               true);
-    showSeries(ChartRadial, {{SeriesRadial, points(shown.radial.frequency, shown.radial.value)}}, true);
+               false);
+    showSeries(ChartRadial, {{SeriesRadial, points(shown.radial.frequency, shown.radial.value)}}, false);
     if (dqe_)
         showSeries(ChartDqe, {{SeriesDqe, points(dqe_->frequency, dqe_->dqe)}}, false);
     else
