@@ -19,6 +19,8 @@
 // DIR/noise_512x512.dcm          white Gaussian noise, SD 10 HU around 0 HU:
 //                                a flat Wiener spectrum of SD^2 * 0.5^2 = 25 HU^2 mm^2
 //                                (same header as the phantom)
+// DIR/poisson_flat_1..4.dcm,     an ideal counting detector's flat and edge images with a known
+// DIR/poisson_edge_1024.dcm      DQE(f) = sinc²(f Δ) (see tools/noise_samples.cpp)
 #include "presampled/phantom.h"
 
 #include <cmath>
@@ -28,6 +30,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+// The DQE samples (tools/noise_samples.cpp).
+bool writeNoiseSamples(const std::string& dir);
 
 namespace {
 
@@ -314,6 +319,10 @@ int main(int argc, char** argv)
     // Wiener spectrum (the README's worked example).
     if (!writeDicom(dir + "/slit_512x512.dcm", slitImage(512), 512) ||
         !writeDicom(dir + "/noise_512x512.dcm", noiseImage(512, 7), 512)) {
+        std::perror("tarven-samples");
+        return 1;
+    }
+    if (!writeNoiseSamples(dir)) {
         std::perror("tarven-samples");
         return 1;
     }

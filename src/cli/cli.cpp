@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "cli/noise_commands.h"
 #include "cli/edge_mtf_command.h"
 
 #include "common/errors.h"
@@ -103,6 +104,8 @@ const std::vector<CommandSpec>& commands()
          "    the \"Result\" table (default) or the \"Smooth\" table of the Wiener spectrum; segment W/2 x H/4\n"
          "    and shifts W/4, H/8 unless given\n"},
         {"anonymise", {"--out"}, "anonymise FILE --out OUT\n    writes the anonymised copy \"S_DICOM\" writes\n"},
+        {"nps", {}, kNpsUsage},
+        {"dqe", {}, kDqeUsage},
         {"edge-mtf", edgeMtfOptionNames(), kEdgeMtfUsage},
     };
     return list;
@@ -863,6 +866,8 @@ void writeFileReplacing(const std::string& path, const std::vector<std::uint8_t>
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Services& services)
 {
+    if (!args.empty() && isNoiseCommand(args[0]))
+        return runNoiseCommand(args, out, err, services);
     CommandLine cl;
     try {
         cl = parse(args);

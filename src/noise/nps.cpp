@@ -170,6 +170,35 @@ BinMap radialMap(const Geometry& g, double width, int& beyond)
     return m;
 }
 
+// Sums with four partial sums, so that the additions need not wait for each other.
+double sumOf(const double* v, std::size_t n)
+{
+    double a = 0, b = 0, c = 0, d = 0;
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        a += v[k];
+        b += v[k + 1];
+        c += v[k + 2];
+        d += v[k + 3];
+    }
+    for (; k < n; ++k) a += v[k];
+    return (a + b) + (c + d);
+}
+
+double sumOfSquares(const double* v, std::size_t n)
+{
+    double a = 0, b = 0, c = 0, d = 0;
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        a += v[k] * v[k];
+        b += v[k + 1] * v[k + 1];
+        c += v[k + 2] * v[k + 2];
+        d += v[k + 3] * v[k + 3];
+    }
+    for (; k < n; ++k) a += v[k] * v[k];
+    return (a + b) + (c + d);
+}
+
 void checkOptions(const NpsOptions& o)
 {
     if (!(o.pixelX > 0.0) || !(o.pixelY > 0.0) || !std::isfinite(o.pixelX) || !std::isfinite(o.pixelY))
@@ -187,7 +216,51 @@ bool roiSizeSupported(int side)
     return side >= 8 && side <= 4096 && side % 2 == 0;
 }
 
+namespace {
+
+// The fitted polynomial in the centred, scaled coordinates of its area.
+struct TrendFit {
+    std::array<double, 6> c{};
+    std::size_t terms = 1;
+    double cx = 0, hx = 1, cy = 0, hy = 1;
+};
+
+double removeTrendFitted(std::span<double> pixels, int stride, PixelRect area, int order, TrendFit* fitOut);
+
+// Mean of the fitted polynomial over a rectangle of its area (coordinates relative to the area): on a
+// grid the means of x^p y^q separate into those of x^p over the columns and y^q over the rows.
+double trendMean(const TrendFit& f, PixelRect r)
+{
+    std::array<double, 3> mx{}, my{};
+    for (int i = r.x; i < r.x + r.w; ++i) {
+        const double x = (i - f.cx) / f.hx;
+        mx[0] += 1, mx[1] += x, mx[2] += x * x;
+    }
+    for (int j = r.y; j < r.y + r.h; ++j) {
+        const double y = (j - f.cy) / f.hy;
+        my[0] += 1, my[1] += y, my[2] += y * y;
+    }
+    for (int k = 1; k < 3; ++k) {
+        mx[static_cast<std::size_t>(k)] /= mx[0];
+        my[static_cast<std::size_t>(k)] /= my[0];
+    }
+    const auto& c = f.c;
+    double m = c[0];
+    if (f.terms > 1) m += c[1] * mx[1] + c[2] * my[1];
+    if (f.terms > 3) m += c[3] * mx[2] + c[4] * mx[1] * my[1] + c[5] * my[2];
+    return m;
+}
+
+} // namespace
+
 double removeTrend(std::span<double> pixels, int stride, PixelRect area, int order)
+{
+    return removeTrendFitted(pixels, stride, area, order, nullptr);
+}
+
+namespace {
+
+double removeTrendFitted(std::span<double> pixels, int stride, PixelRect area, int order, TrendFit* fitOut)
 {
     if (order < 0 || order > 2) throw Error("The detrending order must be 0, 1 or 2.");
     if (area.w <= 0 || area.h <= 0 || stride < area.x + area.w || area.x < 0 || area.y < 0 ||
@@ -202,8 +275,9 @@ double removeTrend(std::span<double> pixels, int stride, PixelRect area, int ord
     const std::size_t n = order == 0 ? 1 : order == 1 ? 3 : 6;
 
     std::array<double, 5> sx{}, sy{};
+    std::vector<double> xs(static_cast<std::size_t>(area.w));
     for (int i = 0; i < area.w; ++i) {
-        const double x = (i - cx) / hx;
+        const double x = xs[static_cast<std::size_t>(i)] = (i - cx) / hx;
         double t = 1.0;
         for (double& s : sx) s += t, t *= x;
     }
@@ -217,7 +291,7 @@ double removeTrend(std::span<double> pixels, int stride, PixelRect area, int ord
         const double* row = pixels.data() + static_cast<std::size_t>(area.y + j) * stride + area.x;
         double r0 = 0, r1 = 0, r2 = 0;
         for (int i = 0; i < area.w; ++i) {
-            const double x = (i - cx) / hx;
+            const double x = xs[static_cast<std::size_t>(i)];
             r0 += row[i];
             r1 += row[i] * x;
             r2 += row[i] * x * x;
@@ -231,6 +305,7 @@ double removeTrend(std::span<double> pixels, int stride, PixelRect area, int ord
     for (std::size_t a = 0; a < n; ++a)
         for (std::size_t b = 0; b < n; ++b) g[a][b] = sx[P[a] + P[b]] * sy[Q[a] + Q[b]];
     const auto c = solve(g, rhs, n);
+    if (fitOut) *fitOut = TrendFit{c, n, cx, hx, cy, hy};
     for (int j = 0; j < area.h; ++j) {
         const double y = (j - cy) / hy;
         const double a0 = c[0] + (n > 1 ? c[2] * y : 0.0) + (n > 3 ? c[5] * y * y : 0.0);
@@ -238,12 +313,14 @@ double removeTrend(std::span<double> pixels, int stride, PixelRect area, int ord
         const double a2 = n > 3 ? c[3] : 0.0;
         double* row = pixels.data() + static_cast<std::size_t>(area.y + j) * stride + area.x;
         for (int i = 0; i < area.w; ++i) {
-            const double x = (i - cx) / hx;
+            const double x = xs[static_cast<std::size_t>(i)];
             row[i] -= a0 + (a1 + a2 * x) * x;
         }
     }
     return total / (static_cast<double>(area.w) * area.h);
 }
+
+} // namespace
 
 std::vector<PixelRect> tileArea(PixelRect area, const Tiling& t)
 {
@@ -328,11 +405,18 @@ NpsResult computeNpsOver(std::span<const ImageView> images, std::span<const Pixe
     CurveAccumulator ax(mx), ay(my), ar(mr);
 
     std::vector<double> sum(n, 0.0), sumSq(n, 0.0), p(n);
+    // Centred columns of the transform's column i and of its mirror −i.
+    std::vector<int> colPos(static_cast<std::size_t>(hx)), colNeg(static_cast<std::size_t>(hx));
+    for (int i = 0; i < hx; ++i) {
+        colPos[static_cast<std::size_t>(i)] = (i + nx / 2) % nx;
+        colNeg[static_cast<std::size_t>(i)] = ((nx - i) % nx + nx / 2) % nx;
+    }
     const double scale = o.pixelX * o.pixelY / static_cast<double>(n);
     double msSum = 0.0, meanSum = 0.0;
     int count = 0;
 
     std::vector<double> work;
+    TrendFit fit;
     for (const auto& im : images) {
         int stride = nx;
         int ox = 0, oy = 0; // origin of `work` in the image
@@ -341,31 +425,25 @@ NpsResult computeNpsOver(std::span<const ImageView> images, std::span<const Pixe
             for (int j = 0; j < area.h; ++j)
                 std::copy_n(im.data.data() + static_cast<std::size_t>(area.y + j) * im.width + area.x, area.w,
                             work.data() + static_cast<std::size_t>(j) * area.w);
-            removeTrend(work, area.w, {0, 0, area.w, area.h}, o.detrendOrder);
+            removeTrendFitted(work, area.w, {0, 0, area.w, area.h}, o.detrendOrder, &fit);
             stride = area.w;
             ox = area.x;
             oy = area.y;
         }
         for (const auto& r : rois) {
-            double roiSum = 0.0;
-            for (int j = 0; j < ny; ++j) {
-                const double* src = im.data.data() + static_cast<std::size_t>(r.y + j) * im.width + r.x;
-                for (int i = 0; i < nx; ++i) roiSum += src[i];
-            }
-            meanSum += roiSum / static_cast<double>(n);
             if (o.scope == DetrendScope::WholeArea) {
                 for (int j = 0; j < ny; ++j)
                     std::copy_n(work.data() + static_cast<std::size_t>(r.y - oy + j) * stride + (r.x - ox), nx,
                                 in.get() + static_cast<std::size_t>(j) * nx);
+                // The ROI's mean signal: that of what the trend left plus that of the trend itself.
+                meanSum += sumOf(in.get(), n) / static_cast<double>(n) + trendMean(fit, {r.x - ox, r.y - oy, nx, ny});
             } else {
                 for (int j = 0; j < ny; ++j)
                     std::copy_n(im.data.data() + static_cast<std::size_t>(r.y + j) * im.width + r.x, nx,
                                 in.get() + static_cast<std::size_t>(j) * nx);
-                removeTrend(std::span<double>(in.get(), n), nx, {0, 0, nx, ny}, o.detrendOrder);
+                meanSum += removeTrend(std::span<double>(in.get(), n), nx, {0, 0, nx, ny}, o.detrendOrder);
             }
-            double ms = 0.0;
-            for (std::size_t k = 0; k < n; ++k) ms += in.get()[k] * in.get()[k];
-            msSum += ms / static_cast<double>(n);
+            msSum += sumOfSquares(in.get(), n) / static_cast<double>(n);
 
             fftw_execute_dft_r2c(plan.get(), in.get(), out.get());
             // Unfold the half plane into the centred full plane (W(−u, −v) = W(u, v) for real data).
@@ -373,10 +451,12 @@ NpsResult computeNpsOver(std::span<const ImageView> images, std::span<const Pixe
                 const int jc = (j + ny / 2) % ny;
                 const int jm = ((ny - j) % ny + ny / 2) % ny;
                 const fftw_complex* row = out.get() + static_cast<std::size_t>(j) * hx;
+                double* pc = p.data() + static_cast<std::size_t>(jc) * nx;
+                double* pm = p.data() + static_cast<std::size_t>(jm) * nx;
                 for (int i = 0; i < hx; ++i) {
                     const double w = (row[i][0] * row[i][0] + row[i][1] * row[i][1]) * scale;
-                    p[static_cast<std::size_t>(jc) * nx + (i + nx / 2) % nx] = w;
-                    p[static_cast<std::size_t>(jm) * nx + ((nx - i) % nx + nx / 2) % nx] = w;
+                    pc[colPos[static_cast<std::size_t>(i)]] = w;
+                    pm[colNeg[static_cast<std::size_t>(i)]] = w;
                 }
             }
             for (std::size_t k = 0; k < n; ++k) {

@@ -6,6 +6,8 @@ target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/phantoms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dqe.h
   ${CMAKE_CURRENT_LIST_DIR}/dqe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report.h
+  ${CMAKE_CURRENT_LIST_DIR}/report.cpp
 )
 # FFTW (Debian libfftw3-dev) for the 2D transforms of the noise spectra.
 if(NOT TARGET PkgConfig::FFTW3)
@@ -13,3 +15,10 @@ if(NOT TARGET PkgConfig::FFTW3)
   pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET GLOBAL fftw3)
 endif()
 target_link_libraries(tarven_core PUBLIC PkgConfig::FFTW3)
+if(TARVEN_BUILD_GUI)
+  target_sources(tarven_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/nnps_window.h
+    ${CMAKE_CURRENT_LIST_DIR}/nnps_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/form1_nnps.cpp
+  )
+endif()

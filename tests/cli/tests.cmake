@@ -3,7 +3,7 @@
 # files it leaves. tst_cli_windows drives the windows on the same files and
 # compares their texts with the command's.
 set(TARVEN_CLI_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
-foreach(name tst_cli tst_cli_windows tst_cli_edge_mtf)
+foreach(name tst_cli tst_cli_windows tst_cli_edge_mtf tst_cli_noise)
   if(NOT EXISTS ${TARVEN_CLI_TEST_DIR}/${name}.cpp)
     continue()
   endif()
@@ -18,6 +18,9 @@ foreach(name tst_cli tst_cli_windows tst_cli_edge_mtf)
 endforeach()
 if(TARGET tst_cli)
   target_link_libraries(tst_cli PRIVATE tarven_sanitizers Qt6::Test Qt6::Gui)
+endif()
+if(TARGET tst_cli_noise)
+  target_link_libraries(tst_cli_noise PRIVATE tarven_ui_test_support)
 endif()
 if(TARGET tst_cli_windows)
   target_link_libraries(tst_cli_windows PRIVATE tarven_ui_test_support)

@@ -1,8 +1,10 @@
-// NNPS and DQE against the ideal photon-counting detector (NNPS = 1/(q K_a), DQE = sinc²(f Δx):
+// NNPS and DQE (with the presampled MTF of the edge engine) against the ideal photon-counting detector (NNPS = 1/(q K_a), DQE = sinc²(f Δx):
 // 1 at zero, 0.405 at Nyquist), the conversion functions and their fit, the beam-quality table,
 // and the refusals of inputs that give no DQE.
 #include "noise/dqe.h"
+#include "noise/report.h"
 #include "noise/phantoms.h"
+#include "presampled/edge_mtf.h"
 
 #include "common/errors.h"
 
@@ -28,7 +30,7 @@ double sinc(double x)
 TEST(Dqe, IdealCountingDetectorGivesSincSquared)
 {
     const double dx = 0.1, kerma = 2.5, q = *beamQualityQ("RQA5");
-    const int n = 1250, realisations = 6;
+    const int n = 1250, realisations = 10;
     std::vector<double> low, nyq, nnpsLevel;
     for (int k = 0; k < realisations; ++k) {
         const auto img = poissonFlat(n, n, q * kerma, dx, 1000 + k);
@@ -36,13 +38,16 @@ TEST(Dqe, IdealCountingDetectorGivesSincSquared)
         NpsOptions o;
         o.pixelX = o.pixelY = dx;
         const auto nnps = normalise(computeNps(std::span(&view, 1), {0, 0, n, n}, {256, 256, 0.5, 0}, o));
-        // The presampled MTF of the square aperture, |sinc(f Δx)|, on a fine grid to 1.2 f_N.
-        std::vector<double> mf, m;
-        for (int i = 0; i <= 600; ++i) {
-            mf.push_back(i * 0.01);
-            m.push_back(std::abs(sinc(i * 0.01 * dx)));
-        }
-        const auto d = computeDqe(mf, m, nnps.cutX.frequency, nnps.cutX.value, kerma, q, nnps.cutX.stdError);
+        // The presampled MTF measured on the same detector's edge image (tilted 1.5°, ten times the
+        // kerma, the standard's 100 mm x 50 mm ROI), which should be |sinc(f Δx)|.
+        const auto edge = poissonEdge(1024, 1024, 10 * q * kerma, dx, 1.5, 2000 + k);
+        std::vector<double> roi;
+        for (int j = 12; j < 1012; ++j)
+            roi.insert(roi.end(), edge.begin() + j * 1024 + 262, edge.begin() + j * 1024 + 762);
+        const auto mtf = presampled::computeEdgeMtf(roi, 500, 1000, dx);
+        ASSERT_TRUE(mtf.vertical);
+        const auto d =
+            computeDqe(mtf.frequency, mtf.mtf, nnps.cutX.frequency, nnps.cutX.value, kerma, q, nnps.cutX.stdError);
         // Zero frequency itself carries no noise after detrending: the low-frequency limit is read as
         // the mean over the bins up to 0.04/Δx, where sinc² ≥ 0.995.
         double s = 0;
@@ -140,4 +145,31 @@ TEST(Dqe, RefusesInputsThatGiveNoDqe)
                 ::testing::ThrowsMessage<Error>(HasSubstr("not invertible")));
     EXPECT_THAT([&] { fitConversion(ConversionKind::Linear, std::vector{1.0, 1.0}, std::vector{5.0, 6.0}); },
                 ::testing::ThrowsMessage<Error>(HasSubstr("two different")));
+}
+
+// Curve tables come from files the user picks: ours, another program's, or anything.
+TEST(Dqe, CurveTablesAreReadOrRefused)
+{
+    const std::string ours = "# ROIs: 64\r\nfrequency (c/mm)\tNPS (mm²)\tNPS standard error (mm²)\tsamples\tNNPS (mm²)\t"
+                             "NNPS standard error (mm²)\r\n0\t7\t0.5\t2\t1.2E-5\t1E-6\r\n0.1\t7.5\t0.2\t36\t1.3E-5\t4E-7\r\n";
+    const auto t = parseCurveTable(ours, "NNPS", true, "n.tsv");
+    EXPECT_EQ(t.frequency, (std::vector<double>{0.0, 0.1}));
+    EXPECT_EQ(t.value, (std::vector<double>{1.2e-5, 1.3e-5}));
+    EXPECT_EQ(t.stdError, (std::vector<double>{1e-6, 4e-7}));
+    const auto bare = parseCurveTable("0,1\n0.5,0.8\n", "MTF", false, "m.csv");
+    EXPECT_EQ(bare.value, (std::vector<double>{1.0, 0.8}));
+    EXPECT_TRUE(bare.stdError.empty());
+    struct Case {
+        std::string text;
+        bool headingRequired;
+        const char* message;
+    };
+    for (const Case& c : {Case{"", false, "no rows"}, Case{"# only\n", false, "no rows"},
+                          Case{"f\tMTF\n0\t1\nx\t2\n", false, "line 3"}, Case{"0\n1\n", false, "too few columns"},
+                          Case{"f\tNPS (mm²)\n0\t1\n", true, "no column headed \"NNPS\""},
+                          Case{"0\t1\n0.5\t0.8\t0.1\n1\n", false, "too few columns"}}) {
+        EXPECT_THAT([&] { parseCurveTable(c.text, "NNPS", c.headingRequired, "t.tsv"); },
+                    ::testing::ThrowsMessage<Error>(HasSubstr(c.message)))
+            << c.text;
+    }
 }

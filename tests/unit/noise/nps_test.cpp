@@ -87,6 +87,13 @@ TEST(Nps, ParsevalHoldsForEveryDetrending)
         o.pixelY = 0.14;
         const auto r = npsOf(img, 300, 260, {10, 5, 280, 250}, {c.size, c.size, c.overlap, 0}, o);
         EXPECT_NEAR(r.npsIntegral / r.variance, 1.0, 1e-9) << "order " << c.order << " size " << c.size;
+        // The mean signal is that of the ROIs' own pixels, trend and all.
+        double mean = 0;
+        for (const auto& roi : r.rois)
+            for (int y = roi.y; y < roi.y + roi.h; ++y)
+                for (int x = roi.x; x < roi.x + roi.w; ++x) mean += img[static_cast<std::size_t>(y) * 300 + x];
+        mean /= static_cast<double>(r.pixelCount);
+        EXPECT_NEAR(r.mean, mean, 1e-9 * mean);
     }
 }
 
