@@ -14,3 +14,7 @@ target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dprime.h
   ${CMAKE_CURRENT_LIST_DIR}/dprime.cpp
 )
+target_sources(tarven_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ctnoise.h
+  ${CMAKE_CURRENT_LIST_DIR}/ctnoise.cpp
+)
