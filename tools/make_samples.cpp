@@ -15,6 +15,8 @@
 // DIR/noise_512x512.dcm          white Gaussian noise, SD 10 HU around 0 HU:
 //                                a flat Wiener spectrum of SD^2 * 0.5^2 = 25 HU^2 mm^2
 //                                (same header as the phantom)
+// DIR/ct_noise_*.dcm, ct_ttf_*.dcm CT noise and insert slices with known NPS
+//                                and TTF (see make_samples_ct.cpp)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -185,6 +187,9 @@ bool write(const std::string& path, std::size_t header, const std::vector<std::u
 
 } // namespace
 
+// CT samples for the AAPM TG-233 measurements (make_samples_ct.cpp).
+bool writeCtSamples(const std::string& dir);
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -209,6 +214,10 @@ int main(int argc, char** argv)
     // Wiener spectrum (the README's worked example).
     if (!writeDicom(dir + "/slit_512x512.dcm", slitImage(512), 512) ||
         !writeDicom(dir + "/noise_512x512.dcm", noiseImage(512, 7), 512)) {
+        std::perror("tarven-samples");
+        return 1;
+    }
+    if (!writeCtSamples(dir)) {
         std::perror("tarven-samples");
         return 1;
     }

@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "cli/ct_commands.h"
 
 #include "common/errors.h"
 #include "common/memo.h"
@@ -100,6 +101,7 @@ const std::vector<CommandSpec>& commands()
          "    the \"Result\" table (default) or the \"Smooth\" table of the Wiener spectrum; segment W/2 x H/4\n"
          "    and shifts W/4, H/8 unless given\n"},
         {"anonymise", {"--out"}, "anonymise FILE --out OUT\n    writes the anonymised copy \"S_DICOM\" writes\n"},
+        {"ct-nps", {}, kCtNpsUsage}, {"ttf", {}, kTtfUsage}, {"dprime", {}, kDprimeUsage}, // run by runCtCommand
     };
     return list;
 }
@@ -842,6 +844,8 @@ void writeFileReplacing(const std::string& path, const std::vector<std::uint8_t>
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Services& services)
 {
+    if (!args.empty() && isCtCommand(args[0]))
+        return runCtCommand(args, out, err, services);
     CommandLine cl;
     try {
         cl = parse(args);

@@ -12,3 +12,8 @@ target_link_libraries(tarven-cli PRIVATE tarven_core Qt6::Widgets Qt6::Charts)
 if(TARVEN_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/../../tests/cli/tests.cmake)
 endif()
+# CT image quality commands (ct-nps, ttf, dprime): their own command line.
+target_sources(tarven-cli PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ct_commands.h
+  ${CMAKE_CURRENT_LIST_DIR}/ct_commands.cpp
+)
