@@ -12,13 +12,20 @@
 //                                function, sigma 2 pixels (1 mm), on 0 HU, brightest
 //                                in row 256: FWHM 2.355 mm, MTF exp(-2 pi^2 f^2):
 //                                0.454 at 0.2 c/mm, 0.0072 at 0.5 c/mm
+// DIR/edge_<angle>deg_<rising|falling>[_noisy].dcm
+//                                tilted edges for the presampled MTF, 1.5, 2, 3, 5
+//                                and 8 degrees (see writeEdgeSamples)
+// DIR/slit_3deg[_noisy].dcm      a tilted slit 0.15 mm wide, likewise
 // DIR/noise_512x512.dcm          white Gaussian noise, SD 10 HU around 0 HU:
 //                                a flat Wiener spectrum of SD^2 * 0.5^2 = 25 HU^2 mm^2
 //                                (same header as the phantom)
 // DIR/ct_noise_*.dcm, ct_ttf_*.dcm CT noise and insert slices with known NPS
 //                                and TTF (see make_samples_ct.cpp)
+#include "presampled/phantom.h"
+
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -185,6 +192,104 @@ bool write(const std::string& path, std::size_t header, const std::vector<std::u
     return std::fclose(f) == 0 && ok;
 }
 
+// ---- presampled MTF samples: tilted edges and slits with known answers
+
+// A radiograph-like DICOM file (explicit VR little endian, unsigned 16-bit,
+// pixel spacing in mm) for the edge samples.
+bool writeRadiograph(const std::string& path, const std::vector<double>& px, int cols, int rows, const char* spacing)
+{
+    std::vector<std::uint8_t> meta, out(128, 0);
+    const char* sop = "1.2.840.10008.5.1.4.1.1.1.1"; // digital X-ray image
+    const std::string instance = "1.2.826.0.1.3680043.10.1071.2." + std::to_string(std::hash<std::string>{}(path.substr(path.find_last_of('/') + 1)) % 1000000);
+    element(meta, 0x0002, 0x0001, "OB", {0, 1});
+    element(meta, 0x0002, 0x0002, "UI", text(sop, '\0'));
+    element(meta, 0x0002, 0x0003, "UI", text(instance, '\0'));
+    element(meta, 0x0002, 0x0010, "UI", text("1.2.840.10008.1.2.1", '\0'));
+    element(meta, 0x0002, 0x0012, "UI", text("1.2.826.0.1.3680043.10.1071", '\0'));
+    element(meta, 0x0002, 0x0013, "SH", text("TARVEN_SAMPLE"));
+    for (char c : std::string("DICM"))
+        out.push_back(static_cast<std::uint8_t>(c));
+    const auto groupLength = static_cast<std::uint32_t>(meta.size());
+    element(out, 0x0002, 0x0000, "UL",
+            {static_cast<std::uint8_t>(groupLength & 0xFF), static_cast<std::uint8_t>(groupLength >> 8), 0, 0});
+    out.insert(out.end(), meta.begin(), meta.end());
+    element(out, 0x0008, 0x0016, "UI", text(sop, '\0'));
+    element(out, 0x0008, 0x0018, "UI", text(instance, '\0'));
+    element(out, 0x0008, 0x0060, "CS", text("DX"));
+    element(out, 0x0008, 0x0070, "LO", text("TARVEN edge phantom"));
+    element(out, 0x0010, 0x0010, "PN", text("Phantom^Edge"));
+    element(out, 0x0010, 0x0020, "LO", text("PH0002"));
+    element(out, 0x0018, 0x0060, "DS", text("70"));
+    element(out, 0x0028, 0x0002, "US", us(1));
+    element(out, 0x0028, 0x0004, "CS", text("MONOCHROME2"));
+    element(out, 0x0028, 0x0010, "US", us(static_cast<std::uint16_t>(rows)));
+    element(out, 0x0028, 0x0011, "US", us(static_cast<std::uint16_t>(cols)));
+    element(out, 0x0028, 0x0030, "DS", text(std::string(spacing) + "\\" + spacing));
+    element(out, 0x0028, 0x0100, "US", us(16));
+    element(out, 0x0028, 0x0101, "US", us(16));
+    element(out, 0x0028, 0x0102, "US", us(15));
+    element(out, 0x0028, 0x0103, "US", us(0));
+    element(out, 0x0028, 0x1050, "DS", text("12500"));
+    element(out, 0x0028, 0x1051, "DS", text("20000"));
+    element(out, 0x0028, 0x1052, "DS", text("0"));
+    element(out, 0x0028, 0x1053, "DS", text("1"));
+    std::vector<std::uint8_t> pixels;
+    for (double d : px) {
+        const auto v = static_cast<std::uint16_t>(d);
+        pixels.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        pixels.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    element(out, 0x7FE0, 0x0010, "OW", pixels);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Edges blurred by a Gaussian of sigma 0.5 pixel (0.05 mm) and integrated
+// over the 0.1 mm pixels, plateaus 5000 and 20000, 256 columns x 512 rows,
+// the edge along the columns through the centre (0.3 pixel right of it):
+// MTF(f) = exp(-2 pi^2 (0.05 mm)^2 f^2) |sinc(0.1 mm f)|, 0.185 at the
+// Nyquist frequency 5 c/mm, MTF50 3.23 c/mm, MTF10 5.81 c/mm (the phantom's own MTF, see
+// presampled/phantom.h). A tilted slit 1.5 pixels wide likewise.
+bool writeEdgeSamples(const std::string& dir)
+{
+    using tarven::presampled::PhantomSpec;
+    bool ok = true;
+    for (double angle : {1.5, 2.0, 3.0, 5.0, 8.0})
+        for (bool rising : {true, false})
+            for (bool noise : {false, true}) {
+                PhantomSpec s;
+                s.width = 256;
+                s.height = 512;
+                s.angleDeg = angle;
+                s.rising = rising;
+                s.low = 5000;
+                s.high = 20000;
+                s.noise = noise;
+                s.seed = 7;
+                char name[96];
+                std::snprintf(name, sizeof name, "/edge_%gdeg_%s%s.dcm", angle, rising ? "rising" : "falling",
+                              noise ? "_noisy" : "");
+                ok = ok && writeRadiograph(dir + name, tarven::presampled::renderPhantom(s), s.width, s.height, "0.1");
+            }
+    for (bool noise : {false, true}) {
+        PhantomSpec s;
+        s.width = 256;
+        s.height = 512;
+        s.angleDeg = 3;
+        s.slitWidth = 1.5;
+        s.low = 1000;
+        s.high = 20000;
+        s.noise = noise;
+        s.seed = 7;
+        ok = ok && writeRadiograph(dir + (noise ? "/slit_3deg_noisy.dcm" : "/slit_3deg.dcm"),
+                                   tarven::presampled::renderPhantom(s), s.width, s.height, "0.1");
+    }
+    return ok;
+}
+
 } // namespace
 
 // CT samples for the AAPM TG-233 measurements (make_samples_ct.cpp).
@@ -214,6 +319,10 @@ int main(int argc, char** argv)
     // Wiener spectrum (the README's worked example).
     if (!writeDicom(dir + "/slit_512x512.dcm", slitImage(512), 512) ||
         !writeDicom(dir + "/noise_512x512.dcm", noiseImage(512, 7), 512)) {
+        std::perror("tarven-samples");
+        return 1;
+    }
+    if (!writeEdgeSamples(dir)) {
         std::perror("tarven-samples");
         return 1;
     }

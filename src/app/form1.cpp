@@ -257,6 +257,12 @@ void TForm1::createControls()
     label(b, 8, 168, QStringLiteral("PixelSpacing"));
     EditPixelSpacing = edit(b, "EditPixelSpacing", 84, 166, 96, QStringLiteral("0"));
 
+    // Page "-c-": the analyses of our own, one button each.
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("-c-"));
+    ButtonEdgeMtf = captioned<QPushButton>(TabSheet3, "ButtonEdgeMtf", 8, 8, 80, 28, QStringLiteral("EdgeMTF"));
+
     // Command panels.
     Panel5 = panel(this, "Panel5", 718, 155, 70, 230);
     CheckBoxWLock = captioned<QCheckBox>(Panel5, "CheckBoxWLock", 6, 6, 60, 17, QStringLiteral("Lock"));
@@ -418,6 +424,7 @@ void TForm1::connectAnalysisHandlers()
 {
     using tarven::connectGuarded;
     connectGuarded(ButtonToTable, &QPushButton::clicked, this, [this] { ButtonToTableClick(); });
+    connectGuarded(ButtonEdgeMtf, &QPushButton::clicked, this, [this] { ButtonEdgeMtfClick(); });
     connectGuarded(ButtonCalWS, &QPushButton::clicked, this, [this] { ButtonCalWSClick(); });
     connectGuarded(ButtonSAVE_DICOMtag, &QPushButton::clicked, this, [this] { ButtonSAVE_DICOMtagClick(); });
     connectGuarded(ButtonSaveROI, &QPushButton::clicked, this, [this] { ButtonSave512Click(); });

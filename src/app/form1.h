@@ -133,6 +133,8 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr; // "-a-"
     QWidget* TabSheet2 = nullptr; // "-b-"
+    QWidget* TabSheet3 = nullptr; // "-c-": the analyses added to the original ones
+    QPushButton* ButtonEdgeMtf = nullptr; // "EdgeMTF"
     QGroupBox* RadioGroupMode = nullptr;
     QLineEdit* EditFileName = nullptr;
     QLineEdit* EditFileSize = nullptr;
@@ -250,6 +252,7 @@ public:
     // analysis hand-offs (mtf/, wiener/)
     void ButtonToTableClick();
     void ButtonCalWSClick();
+    void ButtonEdgeMtfClick(); // presampled/: the ROI to the EdgeMTF window
 
     // ---- viewer interaction and presets (viewer/form1_*.cpp, io/) ----
     // The three flags of roiDrag: top-left corner, bottom-right corner, move.

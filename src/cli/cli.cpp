@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "cli/edge_mtf_command.h"
 #include "cli/ct_commands.h"
 
 #include "common/errors.h"
@@ -60,6 +61,8 @@ constexpr OptionSpec kOptions[] = {
     {"--lines", 1},      {"--base", 1},       {"--pixel-size", 1},   {"--table", 1},      {"--plot", 1},
     {"--segment", 2},    {"--shift", 2},      {"--max-segments", 1}, {"--trend", 1},      {"--trend-average", 1},
     {"--fov", 1},
+    {"--method", 1},     {"--oversample", 1}, {"--no-kernel-correction", 0}, {"--smooth", 0}, {"--format", 1},
+    {"--slit", 0},
 };
 
 const std::set<std::string_view> kImageOptions = {"--raw", "--header", "--swap", "--rescale", "--crlf"};
@@ -101,6 +104,7 @@ const std::vector<CommandSpec>& commands()
          "    the \"Result\" table (default) or the \"Smooth\" table of the Wiener spectrum; segment W/2 x H/4\n"
          "    and shifts W/4, H/8 unless given\n"},
         {"anonymise", {"--out"}, "anonymise FILE --out OUT\n    writes the anonymised copy \"S_DICOM\" writes\n"},
+        {"edge-mtf", edgeMtfOptionNames(), kEdgeMtfUsage},
         {"ct-nps", {}, kCtNpsUsage}, {"ttf", {}, kTtfUsage}, {"dprime", {}, kDprimeUsage}, // run by runCtCommand
     };
     return list;
@@ -211,7 +215,10 @@ CommandLine parse(const std::vector<std::string>& args)
         throw UsageError("--window and --auto exclude each other");
     if (cl.has("--direction") && cl.value("--direction") != "x" && cl.value("--direction") != "y")
         throw UsageError("--direction is x or y");
-    if (cl.has("--table")) {
+    if (name == "edge-mtf") {
+        if (const std::string why = edgeMtfUsageProblem(cl.options); !why.empty())
+            throw UsageError(why);
+    } else if (cl.has("--table")) {
         const std::string& t = cl.value("--table");
         const bool ok = name == "mtf" ? (t == "mtf" || t == "lsf" || t == "summary" || t == "fwhm")
                                       : (t == "result" || t == "smooth");
@@ -779,6 +786,20 @@ void commandWs(const Context& cx)
     cx.out << lineEnds(text, cx.crlf());
 }
 
+void commandEdgeMtf(const Context& cx)
+{
+    Viewer v;
+    load(cx.cl, v);
+    const Roi roi = roiOf(cx.cl);
+    // As "EdgeMTF" hands the ROI over: the rescale boxes converted as the ROI reader does.
+    const EdgeMtfImage image{v.pixels(), v.matrixX, v.matrixY, v.rescale, parseFloat(v.slope),
+                             static_cast<double>(parseInt(v.intercept)), v.pixelSpacing, v.fileName};
+    const EdgeMtfOutput o = edgeMtfCommand(image, roi.left, roi.top, roi.width, roi.height, cx.cl.options, cx.crlf());
+    if (o.chart)
+        writePlot(cx, v, *o.chart);
+    cx.out << o.text;
+}
+
 void commandAnonymise(const Context& cx)
 {
     const std::string& outPath = cx.cl.value("--out");
@@ -876,6 +897,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             commandMtf(cx);
         else if (name == "ws")
             commandWs(cx);
+        else if (name == "edge-mtf")
+            commandEdgeMtf(cx);
         else
             commandAnonymise(cx);
     } catch (const UsageError& e) {

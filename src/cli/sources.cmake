@@ -4,6 +4,8 @@ add_executable(tarven-cli
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli.h
   ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/edge_mtf_command.h
+  ${CMAKE_CURRENT_LIST_DIR}/edge_mtf_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qtservices.h
   ${CMAKE_CURRENT_LIST_DIR}/qtservices.cpp
 )

@@ -84,6 +84,7 @@ struct EdgeMtfResult {
     bool vertical = true;    // the edge runs along the ROI's columns
     bool risingEdge = true;  // values increase across the edge in +x (+y); a slit brighter than its background
     int roiWidth = 0, roiHeight = 0; // pixels
+    int roiLeft = 0, roiTop = 0;     // image column and row of the ROI's first pixel, when known
     double edgeContrast = 0;         // high plateau - low plateau (edge), peak height (slit), pixel values
     // The fitted edge (slit centre) as a segment in ROI pixel coordinates
     // (column, row of pixel centres), from the first line to the last.

@@ -3,7 +3,7 @@
 # files it leaves. tst_cli_windows drives the windows on the same files and
 # compares their texts with the command's.
 set(TARVEN_CLI_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
-foreach(name tst_cli tst_cli_windows tst_cli_ct)
+foreach(name tst_cli tst_cli_windows tst_cli_edge_mtf tst_cli_ct)
   if(NOT EXISTS ${TARVEN_CLI_TEST_DIR}/${name}.cpp)
     continue()
   endif()
@@ -21,6 +21,9 @@ if(TARGET tst_cli)
 endif()
 if(TARGET tst_cli_windows)
   target_link_libraries(tst_cli_windows PRIVATE tarven_ui_test_support)
+endif()
+if(TARGET tst_cli_edge_mtf)
+  target_link_libraries(tst_cli_edge_mtf PRIVATE tarven_sanitizers Qt6::Test Qt6::Gui)
 endif()
 if(TARGET tst_cli_ct)
   target_link_libraries(tst_cli_ct PRIVATE tarven_sanitizers Qt6::Test Qt6::Gui)
