@@ -262,6 +262,7 @@ void TForm1::createControls()
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     PageControl1->addTab(TabSheet3, QStringLiteral("-c-"));
     ButtonEdgeMtf = captioned<QPushButton>(TabSheet3, "ButtonEdgeMtf", 8, 8, 80, 28, QStringLiteral("EdgeMTF"));
+    ButtonCt = captioned<QPushButton>(TabSheet3, "ButtonCt", 96, 8, 80, 28, QStringLiteral("CT"));
 
     // Command panels.
     Panel5 = panel(this, "Panel5", 718, 155, 70, 230);
@@ -425,6 +426,7 @@ void TForm1::connectAnalysisHandlers()
     using tarven::connectGuarded;
     connectGuarded(ButtonToTable, &QPushButton::clicked, this, [this] { ButtonToTableClick(); });
     connectGuarded(ButtonEdgeMtf, &QPushButton::clicked, this, [this] { ButtonEdgeMtfClick(); });
+    connectGuarded(ButtonCt, &QPushButton::clicked, this, [this] { ButtonCtClick(); });
     connectGuarded(ButtonCalWS, &QPushButton::clicked, this, [this] { ButtonCalWSClick(); });
     connectGuarded(ButtonSAVE_DICOMtag, &QPushButton::clicked, this, [this] { ButtonSAVE_DICOMtagClick(); });
     connectGuarded(ButtonSaveROI, &QPushButton::clicked, this, [this] { ButtonSave512Click(); });

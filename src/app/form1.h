@@ -135,6 +135,7 @@ public:
     QWidget* TabSheet2 = nullptr; // "-b-"
     QWidget* TabSheet3 = nullptr; // "-c-": the analyses added to the original ones
     QPushButton* ButtonEdgeMtf = nullptr; // "EdgeMTF"
+    QPushButton* ButtonCt = nullptr;      // "CT"
     QGroupBox* RadioGroupMode = nullptr;
     QLineEdit* EditFileName = nullptr;
     QLineEdit* EditFileSize = nullptr;
@@ -253,6 +254,7 @@ public:
     void ButtonToTableClick();
     void ButtonCalWSClick();
     void ButtonEdgeMtfClick(); // presampled/: the ROI to the EdgeMTF window
+    void ButtonCtClick();      // ct/: the file and the ROI to the CT window
 
     // ---- viewer interaction and presets (viewer/form1_*.cpp, io/) ----
     // The three flags of roiDrag: top-left corner, bottom-right corner, move.

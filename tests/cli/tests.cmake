@@ -3,7 +3,7 @@
 # files it leaves. tst_cli_windows drives the windows on the same files and
 # compares their texts with the command's.
 set(TARVEN_CLI_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
-foreach(name tst_cli tst_cli_windows tst_cli_edge_mtf tst_cli_ct)
+foreach(name tst_cli tst_cli_windows tst_cli_edge_mtf tst_cli_ct tst_cli_ct_window)
   if(NOT EXISTS ${TARVEN_CLI_TEST_DIR}/${name}.cpp)
     continue()
   endif()
@@ -27,4 +27,7 @@ if(TARGET tst_cli_edge_mtf)
 endif()
 if(TARGET tst_cli_ct)
   target_link_libraries(tst_cli_ct PRIVATE tarven_sanitizers Qt6::Test Qt6::Gui)
+endif()
+if(TARGET tst_cli_ct_window)
+  target_link_libraries(tst_cli_ct_window PRIVATE tarven_ui_test_support)
 endif()
