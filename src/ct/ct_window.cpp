@@ -144,7 +144,7 @@ void CtQualityWindow::createControls()
     QWidget* resultsPage = page("PageResults", QStringLiteral("Results"));
     ImageSlice = make<tarven::ImageControl>(slicePage, "ImageSlice", 4, 4, kView, kView);
     ImageNps = make<tarven::ImageControl>(npsPage, "ImageNps", 4, 4, kNpsView, kNpsView);
-    label(npsPage, 4, kNpsView + 8, QStringLiteral("2D NPS, zero frequency in the centre, Nyquist at the edges"));
+    label(npsPage, 4, kNpsView + 8, QStringLiteral("2D NPS: 0 c/mm in the centre"));
     ChartRadialNps = chartView(npsPage, "ChartRadialNps", QStringLiteral("Radial NPS"), QStringLiteral("c/mm"),
                                QStringLiteral("NPS (HU^2 mm^2)"), SeriesRadialNps, "SeriesRadialNps");
     ChartRadialNps->setGeometry(kNpsView + 10, 0, 470, 400);
