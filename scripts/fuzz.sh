@@ -21,7 +21,8 @@ mkdir -p "$out"
 
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I$here/src"
 engine="$here/src/dicom/dictionary.cpp $here/src/dicom/dictionary_table.cpp $here/src/dicom/walk.cpp
-        $here/src/dicom/anonymise.cpp $here/src/common/numeric.cpp $here/src/common/errors.cpp"
+        $here/src/dicom/anonymise.cpp $here/src/common/numeric.cpp $here/src/common/errors.cpp
+        $here/src/ct/ctslice.cpp $here/src/io/rawload.cpp"
 
 # The engine objects once (the generated table is large), then each target.
 objs=""

@@ -21,6 +21,8 @@
 //                                (same header as the phantom)
 // DIR/poisson_flat_1..4.dcm,     an ideal counting detector's flat and edge images with a known
 // DIR/poisson_edge_1024.dcm      DQE(f) = sinc²(f Δ) (see tools/noise_samples.cpp)
+// DIR/ct_noise_*.dcm, ct_ttf_*.dcm CT noise and insert slices with known NPS
+//                                and TTF (see make_samples_ct.cpp)
 #include "presampled/phantom.h"
 
 #include <cmath>
@@ -295,6 +297,9 @@ bool writeEdgeSamples(const std::string& dir)
 
 } // namespace
 
+// CT samples for the AAPM TG-233 measurements (make_samples_ct.cpp).
+bool writeCtSamples(const std::string& dir);
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -327,6 +332,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!writeEdgeSamples(dir)) {
+        std::perror("tarven-samples");
+        return 1;
+    }
+    if (!writeCtSamples(dir)) {
         std::perror("tarven-samples");
         return 1;
     }

@@ -263,6 +263,7 @@ void TForm1::createControls()
     PageControl1->addTab(TabSheet3, QStringLiteral("-c-"));
     ButtonEdgeMtf = captioned<QPushButton>(TabSheet3, "ButtonEdgeMtf", 8, 8, 80, 28, QStringLiteral("EdgeMTF"));
     ButtonNnps = captioned<QPushButton>(TabSheet3, "ButtonNnps", 96, 8, 80, 28, QStringLiteral("NNPS"));
+    ButtonCt = captioned<QPushButton>(TabSheet3, "ButtonCt", 184, 8, 80, 28, QStringLiteral("CT"));
 
     // Command panels.
     Panel5 = panel(this, "Panel5", 718, 155, 70, 230);
@@ -427,6 +428,7 @@ void TForm1::connectAnalysisHandlers()
     connectGuarded(ButtonToTable, &QPushButton::clicked, this, [this] { ButtonToTableClick(); });
     connectGuarded(ButtonEdgeMtf, &QPushButton::clicked, this, [this] { ButtonEdgeMtfClick(); });
     connectGuarded(ButtonNnps, &QPushButton::clicked, this, [this] { ButtonNnpsClick(); });
+    connectGuarded(ButtonCt, &QPushButton::clicked, this, [this] { ButtonCtClick(); });
     connectGuarded(ButtonCalWS, &QPushButton::clicked, this, [this] { ButtonCalWSClick(); });
     connectGuarded(ButtonSAVE_DICOMtag, &QPushButton::clicked, this, [this] { ButtonSAVE_DICOMtagClick(); });
     connectGuarded(ButtonSaveROI, &QPushButton::clicked, this, [this] { ButtonSave512Click(); });

@@ -136,6 +136,7 @@ public:
     QWidget* TabSheet3 = nullptr; // "-c-": the analyses added to the original ones
     QPushButton* ButtonEdgeMtf = nullptr; // "EdgeMTF"
     QPushButton* ButtonNnps = nullptr;    // "NNPS"
+    QPushButton* ButtonCt = nullptr;      // "CT"
     QGroupBox* RadioGroupMode = nullptr;
     QLineEdit* EditFileName = nullptr;
     QLineEdit* EditFileSize = nullptr;
@@ -255,6 +256,7 @@ public:
     void ButtonCalWSClick();
     void ButtonEdgeMtfClick(); // presampled/: the ROI to the EdgeMTF window
     void ButtonNnpsClick();    // noise/: the ROI (the area to tile) to the NNPS window
+    void ButtonCtClick();      // ct/: the file and the ROI to the CT window
 
     // ---- viewer interaction and presets (viewer/form1_*.cpp, io/) ----
     // The three flags of roiDrag: top-left corner, bottom-right corner, move.

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 #include "cli/noise_commands.h"
 #include "cli/edge_mtf_command.h"
+#include "cli/ct_commands.h"
 
 #include "common/errors.h"
 #include "common/memo.h"
@@ -107,6 +108,7 @@ const std::vector<CommandSpec>& commands()
         {"nps", {}, kNpsUsage},
         {"dqe", {}, kDqeUsage},
         {"edge-mtf", edgeMtfOptionNames(), kEdgeMtfUsage},
+        {"ct-nps", {}, kCtNpsUsage}, {"ttf", {}, kTtfUsage}, {"dprime", {}, kDprimeUsage}, // run by runCtCommand
     };
     return list;
 }
@@ -868,6 +870,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 {
     if (!args.empty() && isNoiseCommand(args[0]))
         return runNoiseCommand(args, out, err, services);
+    if (!args.empty() && isCtCommand(args[0]))
+        return runCtCommand(args, out, err, services);
     CommandLine cl;
     try {
         cl = parse(args);

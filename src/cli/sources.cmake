@@ -34,3 +34,8 @@ add_dependencies(tarven-cli tarven-cli-qt)
 if(TARVEN_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/../../tests/cli/tests.cmake)
 endif()
+# CT image quality commands (ct-nps, ttf, dprime): their own command line.
+target_sources(tarven-cli PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ct_commands.h
+  ${CMAKE_CURRENT_LIST_DIR}/ct_commands.cpp
+)

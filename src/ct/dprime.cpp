@@ -27,8 +27,10 @@ void checkCurve(const Curve& c, const char* what)
 
 double Curve::at(double x) const
 {
-    if (f.empty() || x < f.front() || x > f.back())
+    if (f.empty() || x > f.back())
         return 0.0;
+    if (x <= f.front())
+        return v.front(); // held down to 0: a radial NPS starts one bin above it
     const auto it = std::upper_bound(f.begin(), f.end(), x);
     if (it == f.end())
         return v.back();
@@ -66,8 +68,8 @@ DprimeResult dprime(const Curve& nps, const Curve& ttf, const Task& task, Observ
         throw Error("d': the designer profile power must be 0 or more");
     DprimeResult r;
     r.fMax = std::min(nps.f.back(), ttf.f.back());
-    const double f0 = std::max(nps.f.front(), ttf.f.front());
-    if (!(r.fMax > f0))
+    const double f0 = 0;
+    if (!(r.fMax > std::max(nps.f.front(), ttf.f.front())))
         throw Error("d': the NPS and the TTF share no frequency range");
     // Trapezoids on a fine grid: the task function oscillates with period
     // about 1 / D in f, so the step is a small fraction of that and of the

@@ -17,7 +17,7 @@ namespace tarven::ct {
 // A sampled curve: frequencies (c/mm, increasing) and values.
 struct Curve {
     std::vector<double> f, v;
-    double at(double f) const; // linear interpolation; 0 outside
+    double at(double f) const; // linear interpolation; the first value below the first frequency, 0 beyond the last
 };
 
 enum class Observer { Npw, Npwe };
@@ -42,7 +42,7 @@ struct EyeFilter {
 
 struct DprimeResult {
     double dprime = 0;
-    double fMax = 0; // the integrals run from 0 to here (the end of both curves)
+    double fMax = 0; // the integrals run from 0 to here (the end of the shorter curve)
     std::string method; // what was computed, for the report
 };
 

@@ -14,3 +14,18 @@ target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dprime.h
   ${CMAKE_CURRENT_LIST_DIR}/dprime.cpp
 )
+target_sources(tarven_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ctnoise.h
+  ${CMAKE_CURRENT_LIST_DIR}/ctnoise.cpp
+)
+target_sources(tarven_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/report.h
+  ${CMAKE_CURRENT_LIST_DIR}/report.cpp
+)
+if(TARVEN_BUILD_GUI)
+  target_sources(tarven_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ct_window.h
+    ${CMAKE_CURRENT_LIST_DIR}/ct_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/form1_ct.cpp
+  )
+endif()
