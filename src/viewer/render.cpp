@@ -129,6 +129,19 @@ void buildGreyTable(const GreyWindow& window, bool swap, GreyTable& table)
     }
 }
 
+const GreyTable& GreyTableCache::table(const GreyWindow& window, bool swap)
+{
+    if (valid_ && window.width == window_.width && window.level == window_.level && window.invert == window_.invert &&
+        swap == swap_)
+        return *table_;
+    valid_ = false; // a window that cannot be built leaves no stale table behind
+    buildGreyTable(window, swap, *table_);
+    window_ = window;
+    swap_ = swap;
+    valid_ = true;
+    return *table_;
+}
+
 namespace {
 
 // Fills out[0 .. count) with the greys of image row `y`, columns x0, x0 + step, ...
@@ -202,18 +215,28 @@ void renderDisplay(const ViewGeometry& v, std::span<const std::uint8_t> bytes, s
         return;
     const std::int64_t srcCols = std::min(v.cols, (right - 1) / v.factor + 1);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(srcCols * 3));
+    // Each image row is sampled and stretched once, into the first display
+    // row it covers; the others of its factor rows are copies of that one.
+    // Display column X shows view column min(X / factor, srcCols - 1).
+    const std::uint8_t* stretched = nullptr;
     std::int64_t cachedRow = -1;
     for (std::int64_t Y = 0; Y < bottom; ++Y) {
         const std::int64_t r = std::min(Y / v.factor, v.rows - 1);
-        if (r != cachedRow) {
-            sampleRow(bytes, header, matrixX, v.x0, v.y0 + r, 1, srcCols, table, line.data());
-            cachedRow = r;
-        }
         std::uint8_t* out = display.bits + Y * display.stride;
-        for (std::int64_t X = 0; X < right; ++X) {
-            const std::int64_t q = std::min(X / v.factor, srcCols - 1);
-            std::memcpy(out + X * 3, line.data() + q * 3, 3);
+        if (r == cachedRow) {
+            std::memcpy(out, stretched, static_cast<std::size_t>(right * 3));
+            continue;
         }
+        sampleRow(bytes, header, matrixX, v.x0, v.y0 + r, 1, srcCols, table, line.data());
+        cachedRow = r;
+        std::int64_t X = 0;
+        for (std::int64_t q = 0; q < srcCols && X < right; ++q) {
+            const std::int64_t to = q == srcCols - 1 ? right : std::min(right, (q + 1) * v.factor);
+            const std::uint8_t g = line[static_cast<std::size_t>(q * 3)];
+            std::memset(out + X * 3, g, static_cast<std::size_t>((to - X) * 3));
+            X = to;
+        }
+        stretched = out;
     }
 }
 
