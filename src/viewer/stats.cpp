@@ -18,16 +18,24 @@ void appendInt(std::string& s, std::int64_t v)
 
 namespace {
 
+// The first byte of image row y's region when the whole row lies inside the
+// bytes, otherwise nothing.
+const std::uint8_t* wholeRow(const PixelAccess& pixels, const PixelRegion& g, std::int64_t y)
+{
+    const std::int64_t first = pixels.offset(g.left, y);
+    const std::int64_t last = pixels.offset(g.left + g.width - 1, y);
+    if (pixels.containsOffset(first) && pixels.containsOffset(last) && last - first == 2 * (g.width - 1))
+        return pixels.bytes().data() + first;
+    return nullptr;
+}
+
 // The values of image row y, columns left .. left + width - 1, into out: by
 // pointer when the whole row lies inside the bytes, otherwise pixel by pixel
 // (a pixel outside the bytes would be a caller's fault and counts as 0).
 void rowValues(const PixelAccess& pixels, const StatsRequest& q, std::int64_t y, std::int32_t* out)
 {
     const PixelRegion& g = q.region;
-    const std::int64_t first = pixels.offset(g.left, y);
-    const std::int64_t last = pixels.offset(g.left + g.width - 1, y);
-    if (pixels.containsOffset(first) && pixels.containsOffset(last) && last - first == 2 * (g.width - 1)) {
-        const std::uint8_t* p = pixels.bytes().data() + first;
+    if (const std::uint8_t* p = wholeRow(pixels, g, y)) {
         if (pixels.swapped())
             for (std::int64_t x = 0; x < g.width; ++x)
                 out[x] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[2 * x + 1] | (p[2 * x] << 8)));
@@ -41,6 +49,30 @@ void rowValues(const PixelAccess& pixels, const StatsRequest& q, std::int64_t y,
     if (q.rescale)
         for (std::int64_t x = 0; x < g.width; ++x)
             out[x] = rescaleValue(static_cast<std::int16_t>(out[x]), q.slope, q.intercept);
+}
+
+// The same sum straight from the words of a row: the conversion costs nothing
+// beside the chain of additions.
+template <bool Swap>
+[[gnu::noinline]] double addSquaredDeviationsOfWords(const std::uint8_t* p, std::int64_t n, double mean, double sum)
+{
+    for (std::int64_t x = 0; x < n; ++x) {
+        const std::int32_t v = static_cast<std::int16_t>(
+            static_cast<std::uint16_t>(Swap ? (p[2 * x + 1] | (p[2 * x] << 8)) : (p[2 * x] | (p[2 * x + 1] << 8))));
+        sum += (v - mean) * (v - mean);
+    }
+    return sum;
+}
+
+// sum + (v[0] - mean)^2 + (v[1] - mean)^2 + ..., added one by one. A
+// function of its own so that the running sum stays in a register: the
+// additions depend on each other, and a sum kept in memory would add a store
+// and a load to each of them.
+[[gnu::noinline]] double addSquaredDeviations(const std::int32_t* v, std::int64_t n, double mean, double sum)
+{
+    for (std::int64_t x = 0; x < n; ++x)
+        sum += (v[x] - mean) * (v[x] - mean);
+    return sum;
 }
 
 } // namespace
@@ -95,9 +127,13 @@ RoiStatistics roiStatistics(const PixelAccess& pixels, const StatsRequest& q)
     double sq = 0;
     const double mean = r.mean;
     for (std::int64_t y = g.top; y < g.top + g.height; ++y) {
+        if (const std::uint8_t* p = q.rescale || q.histogram ? nullptr : wholeRow(pixels, g, y)) {
+            sq = pixels.swapped() ? addSquaredDeviationsOfWords<true>(p, g.width, mean, sq)
+                                  : addSquaredDeviationsOfWords<false>(p, g.width, mean, sq);
+            continue;
+        }
         rowValues(pixels, q, y, v);
-        for (std::int64_t x = 0; x < g.width; ++x)
-            sq += (v[x] - mean) * (v[x] - mean);
+        sq = addSquaredDeviations(v, g.width, mean, sq);
         if (q.histogram)
             for (std::int64_t x = 0; x < g.width; ++x) {
                 const std::int64_t d = v[x] - lo;

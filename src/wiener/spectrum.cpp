@@ -446,15 +446,41 @@ std::shared_ptr<const TrendPlan> trendPlan(int L, int order)
     return plan;
 }
 
+// The right-hand sides b[j * lines + k] = sum over i in order of
+// x_i^j * values[i * stride + k], for whole blocks of four lines and the NJ
+// powers j < NJ, each sum in a register. Returns the first line not summed.
+template <int NJ>
+int sumBlocks(const TrendPlan& plan, const double* values, std::int64_t stride, int lines, double* b)
+{
+    const int L = plan.length;
+    const double* pw = plan.powers.data();
+    int k0 = 0;
+    for (; k0 + 4 <= lines; k0 += 4) {
+        double acc[NJ][4] = {};
+        for (int i = 0; i < L; ++i) {
+            const double* row = values + i * stride + k0;
+            for (int j = 0; j < NJ; ++j) {
+                const double pj = pw[static_cast<std::ptrdiff_t>(j) * L + i];
+                for (int q = 0; q < 4; ++q)
+                    acc[j][q] += pj * row[q];
+            }
+        }
+        for (int j = 0; j < NJ; ++j)
+            for (int q = 0; q < 4; ++q)
+                b[static_cast<std::ptrdiff_t>(j) * lines + k0 + q] = acc[j][q];
+    }
+    return k0;
+}
+
 // Removes each of the `lines` interleaved lines' own trend:
-// values[i * stride + k] is position i of line k, the detrended value goes to
-// out[i * outStride + k] (which may be values itself). The operations per line are
-// those of wsLsm and wsFitted in their order (sums over i in order, the
-// recorded elimination, fitted values term by term), only run for all lines
-// side by side. fitX, fitY and fitCoef are left as the fit of the last line
-// leaves them.
-void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::int64_t stride, double* out,
-                  std::int64_t outStride, int lines)
+// values[i * stride + k] is position i of line k; take(i, d) receives the
+// detrended values d[0 .. lines) of position i, i = 0 .. L - 1 in order. The
+// operations per line are those of wsLsm and wsFitted in their order (sums
+// over i in order, the recorded elimination, fitted values term by term),
+// only run for all lines side by side. fitX, fitY and fitCoef are left as the
+// fit of the last line leaves them.
+template <class Take>
+void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::int64_t stride, int lines, Take&& take)
 {
     const int L = plan.length, n = plan.order;
     const auto idx = [](std::int64_t v) { return static_cast<std::size_t>(v); };
@@ -462,10 +488,14 @@ void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::
         s.fitX[idx(i)] = i;
         s.fitY[idx(i)] = values[i * stride + lines - 1];
     }
+    thread_local std::vector<double> work;
+    work.resize(idx(lines));
+    double* __restrict d = work.data();
     if (n < 0) { // the empty polynomial: nothing to remove
-        if (out != values)
-            for (int i = 0; i < L; ++i)
-                std::copy_n(values + i * stride, lines, out + i * outStride);
+        for (int i = 0; i < L; ++i) {
+            std::copy_n(values + i * stride, lines, d);
+            take(i, static_cast<const double*>(d));
+        }
         return;
     }
     if (plan.singular)
@@ -473,12 +503,22 @@ void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::
     // b[j * lines + k]: right-hand side j of line k.
     thread_local std::vector<double> b;
     b.assign(idx(n + 1) * idx(lines), 0.0);
+    // Blocks of four lines with a small order keep their sums in registers;
+    // the remaining lines (and higher orders) sum in memory.
+    int k0 = 0;
+    switch (n) {
+    case 0: k0 = sumBlocks<1>(plan, values, stride, lines, b.data()); break;
+    case 1: k0 = sumBlocks<2>(plan, values, stride, lines, b.data()); break;
+    case 2: k0 = sumBlocks<3>(plan, values, stride, lines, b.data()); break;
+    case 3: k0 = sumBlocks<4>(plan, values, stride, lines, b.data()); break;
+    default: break;
+    }
     for (int i = 0; i < L; ++i) {
         const double* __restrict row = values + i * stride;
         for (int j = 0; j <= n; ++j) {
             const double pj = plan.powers[idx(j) * idx(L) + idx(i)];
             double* __restrict bj = b.data() + idx(j) * idx(lines);
-            for (int k = 0; k < lines; ++k)
+            for (int k = k0; k < lines; ++k)
                 bj[k] += pj * row[k];
         }
     }
@@ -495,15 +535,23 @@ void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::
     }
     for (int j = 0; j <= n; ++j)
         s.fitCoef[idx(j)] = b[idx(j) * idx(lines) + idx(lines - 1)];
+    // The fitted value of position i, line k, is 0 + c0 * 1 + c1 * i + ...
+    // term by term, as wsFitted adds them; the line keeps value - fitted.
     for (int i = 0; i < L; ++i) {
-        const double* row = values + i * stride;
-        double* to = out + i * outStride;
-        for (int k = 0; k < lines; ++k) {
-            double sum = 0.0;
-            for (int j = 0; j <= n; ++j)
-                sum += b[idx(j) * idx(lines) + idx(k)] * plan.powers[idx(j) * idx(L) + idx(i)];
-            to[k] = row[k] - sum;
+        const double* __restrict b0 = b.data();
+        const double p0 = plan.powers[idx(i)];
+        for (int k = 0; k < lines; ++k)
+            d[k] = 0.0 + b0[k] * p0;
+        for (int j = 1; j <= n; ++j) {
+            const double pj = plan.powers[idx(j) * idx(L) + idx(i)];
+            const double* __restrict bj = b.data() + idx(j) * idx(lines);
+            for (int k = 0; k < lines; ++k)
+                d[k] += bj[k] * pj;
         }
+        const double* __restrict row = values + i * stride;
+        for (int k = 0; k < lines; ++k)
+            d[k] = row[k] - d[k];
+        take(i, static_cast<const double*>(d));
     }
 }
 
@@ -523,7 +571,6 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
     s.wsSpectrum.fill(0.0);
     int segCount = 0;
     std::shared_ptr<const TrendPlan> linePlan, averagePlan; // made when first needed
-    thread_local std::vector<double> detrended; // the strip's lines without their trends
 
     for (std::int64_t across = 0; across + M - 1 < W && segCount < p.maxSegments; across += p.stepAcross) {
         readStrip(s, p, src, across);
@@ -538,15 +585,12 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
             // detrended lines in line order.
             if (!linePlan)
                 linePlan = trendPlan(L, p.trendOrder);
-            detrended.resize(static_cast<std::size_t>(L) * static_cast<std::size_t>(M));
-            removeTrends(s, *linePlan, s.stripData.data(), wsCapacity, detrended.data(), M, M);
-            for (int i = 0; i < L; ++i) {
-                const double* row = detrended.data() + static_cast<std::ptrdiff_t>(i) * M;
+            removeTrends(s, *linePlan, s.stripData.data(), wsCapacity, M, [&](int i, const double* d) {
                 double sum = s.lineProfile[static_cast<std::size_t>(i)];
                 for (int k = 0; k < M; ++k)
-                    sum += row[k];
+                    sum += d[k];
                 s.lineProfile[static_cast<std::size_t>(i)] = sum;
-            }
+            });
         } else {
             for (int i = 0; i < L; ++i) {
                 double sum = 0.0;
@@ -566,7 +610,8 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
         if (p.trendAverage) {
             if (!averagePlan)
                 averagePlan = trendPlan(L, p.trendAverageOrder);
-            removeTrends(s, *averagePlan, s.lineProfile.data(), 1, s.lineProfile.data(), 1, 1);
+            removeTrends(s, *averagePlan, s.lineProfile.data(), 1, 1,
+                         [&](int i, const double* d) { s.lineProfile[static_cast<std::size_t>(i)] = d[0]; });
         }
         std::copy_n(s.lineProfile.begin(), L, s.fftRe.begin());
 
