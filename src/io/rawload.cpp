@@ -49,14 +49,18 @@ std::int64_t rawHeader(std::int64_t fileSize, const Matrix& m, std::int32_t byte
 
 namespace {
 
-// Transparent huge pages for the 2 MB-aligned part of a large buffer: the
-// first touch of 18 MB then takes about nine page faults instead of 4,400.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Transparent huge pages for a large buffer: its first touch then takes a
+// page fault per 2 MB instead of per 4 KB (for 18 MB about nine instead of
+// 4,400). The advice covers the buffer's own pages; large anonymous mappings
+// start on a 2 MB boundary, so the first huge page holds the buffer's start.
 // Only advice: where the system has no huge pages nothing changes.
 void adviseHugePages(void* data, std::size_t size)
 {
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size + page - 1) & ~(page - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
@@ -83,9 +87,14 @@ void readWholeFile(const std::string& path, std::vector<std::uint8_t>& into)
     const auto size = static_cast<std::size_t>(st.st_size);
     if (into.capacity() < size) {
         // Not enough room: fresh storage (what into held is not needed).
+        // A large file gets whole huge pages: the last one is not split
+        // into small pages either.
+        const std::size_t capacity =
+            size >= 2 * kHugePage ? (size + kHugePage - 1) / kHugePage * kHugePage : size;
         std::vector<std::uint8_t> fresh;
-        fresh.reserve(size);
-        adviseHugePages(fresh.data(), size);
+        fresh.reserve(capacity);
+        if (size >= 2 * kHugePage)
+            adviseHugePages(fresh.data(), capacity);
         into.swap(fresh);
     }
     // Within the capacity a smaller size only shortens the vector; only
