@@ -472,16 +472,62 @@ int sumBlocks(const TrendPlan& plan, const double* values, std::int64_t stride, 
     return k0;
 }
 
-// Removes each of the `lines` interleaved lines' own trend:
-// values[i * stride + k] is position i of line k; take(i, d) receives the
-// detrended values d[0 .. lines) of position i, i = 0 .. L - 1 in order. The
-// operations per line are those of wsLsm and wsFitted in their order (sums
-// over i in order, the recorded elimination, fitted values term by term),
-// only run for all lines side by side. fitX, fitY and fitCoef are left as the
-// fit of the last line leaves them.
-template <class Take>
-void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::int64_t stride, int lines, Take&& take)
+// For whole blocks of four lines with NJ coefficients each (c[j * lines + k]):
+// the detrended values value - fitted of every position i added to
+// profile[i] in line order, the fitted value summed term by term as wsFitted
+// does, coefficients and sums in registers. Returns the first line not done.
+template <int NJ>
+int addDetrendedBlocks(const TrendPlan& plan, const double* c, const double* values, std::int64_t stride, int lines,
+                       double* profile)
 {
+    const int L = plan.length;
+    const double* pw = plan.powers.data();
+    int k0 = 0;
+    for (; k0 + 4 <= lines; k0 += 4) {
+        double coef[NJ][4];
+        for (int j = 0; j < NJ; ++j)
+            for (int q = 0; q < 4; ++q)
+                coef[j][q] = c[static_cast<std::ptrdiff_t>(j) * lines + k0 + q];
+        for (int i = 0; i < L; ++i) {
+            const double* row = values + i * stride + k0;
+            double d[4];
+            for (int q = 0; q < 4; ++q)
+                d[q] = 0.0 + coef[0][q] * pw[i];
+            for (int j = 1; j < NJ; ++j) {
+                const double pj = pw[static_cast<std::ptrdiff_t>(j) * L + i];
+                for (int q = 0; q < 4; ++q)
+                    d[q] += coef[j][q] * pj;
+            }
+            double sum = profile[i];
+            for (int q = 0; q < 4; ++q)
+                sum += row[q] - d[q];
+            profile[i] = sum;
+        }
+    }
+    return k0;
+}
+
+// Removes each of the `lines` interleaved lines' own trend:
+// values[i * stride + k] is position i of line k. With `replace` (a single
+// line) profile[i] becomes the detrended value; otherwise the detrended
+// values of every line are added to profile[i] in line order. The operations
+// per line are those of wsLsm and wsFitted in their order (sums over i in
+// order, the recorded elimination, fitted values term by term), only run for
+// all lines side by side. fitX, fitY and fitCoef are left as the fit of the
+// last line leaves them.
+void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::int64_t stride, int lines,
+                  double* profile, bool replace)
+{
+    const auto take = [&](int i, const double* d, int from) {
+        if (replace) {
+            profile[i] = d[0];
+            return;
+        }
+        double sum = profile[i];
+        for (int k = from; k < lines; ++k)
+            sum += d[k];
+        profile[i] = sum;
+    };
     const int L = plan.length, n = plan.order;
     const auto idx = [](std::int64_t v) { return static_cast<std::size_t>(v); };
     for (int i = 0; i < L; ++i) {
@@ -494,7 +540,7 @@ void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::
     if (n < 0) { // the empty polynomial: nothing to remove
         for (int i = 0; i < L; ++i) {
             std::copy_n(values + i * stride, lines, d);
-            take(i, static_cast<const double*>(d));
+            take(i, static_cast<const double*>(d), 0);
         }
         return;
     }
@@ -537,21 +583,34 @@ void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::
         s.fitCoef[idx(j)] = b[idx(j) * idx(lines) + idx(lines - 1)];
     // The fitted value of position i, line k, is 0 + c0 * 1 + c1 * i + ...
     // term by term, as wsFitted adds them; the line keeps value - fitted.
+    // Whole blocks of four lines first (their lines come first in order).
+    int done = 0;
+    if (!replace) {
+        switch (n) {
+        case 0: done = addDetrendedBlocks<1>(plan, b.data(), values, stride, lines, profile); break;
+        case 1: done = addDetrendedBlocks<2>(plan, b.data(), values, stride, lines, profile); break;
+        case 2: done = addDetrendedBlocks<3>(plan, b.data(), values, stride, lines, profile); break;
+        case 3: done = addDetrendedBlocks<4>(plan, b.data(), values, stride, lines, profile); break;
+        default: break;
+        }
+    }
+    if (done == lines)
+        return;
     for (int i = 0; i < L; ++i) {
         const double* __restrict b0 = b.data();
         const double p0 = plan.powers[idx(i)];
-        for (int k = 0; k < lines; ++k)
+        for (int k = done; k < lines; ++k)
             d[k] = 0.0 + b0[k] * p0;
         for (int j = 1; j <= n; ++j) {
             const double pj = plan.powers[idx(j) * idx(L) + idx(i)];
             const double* __restrict bj = b.data() + idx(j) * idx(lines);
-            for (int k = 0; k < lines; ++k)
+            for (int k = done; k < lines; ++k)
                 d[k] += bj[k] * pj;
         }
         const double* __restrict row = values + i * stride;
-        for (int k = 0; k < lines; ++k)
+        for (int k = done; k < lines; ++k)
             d[k] = row[k] - d[k];
-        take(i, static_cast<const double*>(d));
+        take(i, static_cast<const double*>(d), done);
     }
 }
 
@@ -585,12 +644,7 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
             // detrended lines in line order.
             if (!linePlan)
                 linePlan = trendPlan(L, p.trendOrder);
-            removeTrends(s, *linePlan, s.stripData.data(), wsCapacity, M, [&](int i, const double* d) {
-                double sum = s.lineProfile[static_cast<std::size_t>(i)];
-                for (int k = 0; k < M; ++k)
-                    sum += d[k];
-                s.lineProfile[static_cast<std::size_t>(i)] = sum;
-            });
+            removeTrends(s, *linePlan, s.stripData.data(), wsCapacity, M, s.lineProfile.data(), false);
         } else {
             for (int i = 0; i < L; ++i) {
                 double sum = 0.0;
@@ -610,8 +664,7 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
         if (p.trendAverage) {
             if (!averagePlan)
                 averagePlan = trendPlan(L, p.trendAverageOrder);
-            removeTrends(s, *averagePlan, s.lineProfile.data(), 1, 1,
-                         [&](int i, const double* d) { s.lineProfile[static_cast<std::size_t>(i)] = d[0]; });
+            removeTrends(s, *averagePlan, s.lineProfile.data(), 1, 1, s.lineProfile.data(), true);
         }
         std::copy_n(s.lineProfile.begin(), L, s.fftRe.begin());
 
