@@ -1,9 +1,10 @@
 // tarven-cli as a whole process: start-up (--help), the tag listing and a
 // render to PNG of the 18 MB DX file, each beside its baseline in the same
 // run: dcmdump's own start-up and listing of the same file, and reading the
-// file's bytes in process. Processes are timed by the wall clock; run with
-// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so
-// that the programs alternate on a shared machine.
+// file's bytes in process. A process is timed by the processor time it used
+// (user + system, from wait4), which a busy shared machine disturbs far less
+// than the wall clock; run with --benchmark_repetitions=N
+// --benchmark_enable_random_interleaving=true so that the programs alternate.
 #include "io/rawload.h"
 
 #include "dx_file.h"
@@ -12,7 +13,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <string>
@@ -22,8 +26,9 @@ extern char** environ;
 
 namespace {
 
-// Runs the program with its output sent to /dev/null; false when it fails.
-bool runQuiet(const std::vector<std::string>& argv)
+// Runs the program with its output sent to /dev/null; the processor seconds
+// it used, or a negative value when it fails.
+double runQuiet(const std::vector<std::string>& argv)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -37,11 +42,13 @@ bool runQuiet(const std::vector<std::string>& argv)
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        return false;
+        return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void runProcess(benchmark::State& state, const std::vector<std::string>& argv)
@@ -50,13 +57,16 @@ void runProcess(benchmark::State& state, const std::vector<std::string>& argv)
         state.SkipWithError("program not found");
         return;
     }
-    if (!runQuiet(argv)) { // also warms the page cache
+    if (runQuiet(argv) < 0) { // also warms the page cache
         state.SkipWithError("the program failed");
         return;
     }
-    for (auto _ : state)
-        if (!runQuiet(argv))
+    for (auto _ : state) {
+        const double used = runQuiet(argv);
+        if (used < 0)
             state.SkipWithError("the program failed");
+        state.SetIterationTime(used);
+    }
 }
 
 const std::string kCli = TARVEN_CLI;
@@ -73,21 +83,34 @@ void BM_CliRenderPng(benchmark::State& s)
     std::remove(out.c_str());
 }
 
-void BM_ReadFileBytes(benchmark::State& state)
+// Reading the file in a fresh process: fresh storage every time, as the
+// command has it (in process, storage freed below 32 MB is reused warm).
+void BM_ReadFileInFreshStorage(benchmark::State& state)
 {
     const std::string& path = dxPath();
     for (auto _ : state) {
-        const auto data = tarven::readWholeFile(path);
-        benchmark::DoNotOptimize(data.data());
+        struct rusage before {}, after {};
+        getrusage(RUSAGE_SELF, &before);
+        {
+            std::vector<std::uint8_t> fresh;
+            tarven::readWholeFile(path, fresh);
+            benchmark::DoNotOptimize(fresh.data());
+            getrusage(RUSAGE_SELF, &after);
+        }
+        const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+        state.SetIterationTime(seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+                               seconds(before.ru_stime));
+        // Give the storage back to the system so the next read gets fresh pages.
+        malloc_trim(0);
     }
 }
+BENCHMARK(BM_ReadFileInFreshStorage)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-BENCHMARK(BM_DcmdumpVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CliHelp)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DcmdumpFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CliTags)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CliRenderPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DcmdumpVersion)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_CliHelp)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DcmdumpFile)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_CliTags)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_CliRenderPng)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

@@ -1,10 +1,14 @@
 // The DICOM load through the main window, without the matrix dialog: the
 // file's bytes read, ReadDicom (walk, tag table, log, boxes) and the first
 // RenderView, on the synthetic 3000 x 3000 DX file of bench_dicom, beside
-// reading the bytes alone.
+// reading the bytes alone. BM_LoadToFirstPaint is the window's whole load as
+// a dropped file takes it (the matrix dialog answered with its proposal) up
+// to the first paint, in the steady state of loading one file after another.
 #include "app/form1.h"
 #include "app/startup.h"
 #include "io/rawload.h"
+#include "platform/dialogs.h"
+#include "platform/imagecontrol.h"
 
 #include "../tests/unit/dicom/dicom_bytes.h"
 
@@ -65,6 +69,32 @@ void BM_ReadDicomAndFirstPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadDicomAndFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The bytes read into storage kept from read to read, as the window reads.
+void BM_ReadFileBytesReused(benchmark::State& state)
+{
+    std::vector<std::uint8_t> buffer;
+    for (auto _ : state) {
+        tarven::readWholeFile(path(), buffer);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+BENCHMARK(BM_ReadFileBytesReused)->Unit(benchmark::kMillisecond);
+
+void BM_LoadToFirstPaint(benchmark::State& state)
+{
+    TForm1* f = tarven::windows().form1;
+    TForm1::setRadioIndex(f->RadioGroupMode, 2);
+    tarven::setInputHook([](const QString&, const QString&, const QString& proposal) { return std::optional<QString>(proposal); });
+    for (auto _ : state) {
+        f->dropFiles({QString::fromStdString(path())});
+        f->Image1->repaint(); // the first paint, synchronously
+    }
+    if (f->EditrawSizeX->text() != QStringLiteral("3000"))
+        state.SkipWithError("the load did not take the matrix");
+    tarven::setInputHook({});
+}
+BENCHMARK(BM_LoadToFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDicomOnly(benchmark::State& state)
 {

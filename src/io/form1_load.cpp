@@ -43,11 +43,14 @@ void TForm1::loadFile(const QString& fileName, bool dropped)
     EditPathFileName->setText(fileName);
     EditFileName->setText(QFileInfo(fileName).fileName());
 
-    // Read into a fresh buffer: a file that cannot be read leaves the image
-    // the user had.
-    std::vector<std::uint8_t> bytes = readWholeFile(QFile::encodeName(fileName).toStdString());
-    imageData.swap(bytes);
-    bytes = {};
+    // Read into a spare buffer, so that a file that cannot be read leaves the
+    // image the user had. The spare is the storage of the image before: a
+    // file no larger than that one is read without fresh pages or clearing.
+    static std::vector<std::uint8_t> spare;
+    readWholeFile(QFile::encodeName(fileName).toStdString(), spare);
+    imageData.swap(spare);
+    if (spare.capacity() > (std::size_t{256} << 20))
+        spare = {}; // a very large image's storage is given back at once
     const auto fileSize = static_cast<std::int64_t>(imageData.size());
     EditFileSize->setText(intText(fileSize));
 

@@ -11,33 +11,23 @@ namespace tarven {
 
 namespace {
 
-// Appends bytes by growing the vector and copying into the new tail (the
-// optimiser of the compiler we use warns falsely on insert() of a few bytes).
-void putBytes(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size)
+void putU32(std::uint8_t* p, std::uint32_t v)
 {
-    if (size == 0)
-        return;
-    const std::size_t at = out.size();
-    out.resize(at + size);
-    std::memcpy(out.data() + at, data, size);
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
 }
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
+// Writes length, type, data and the CRC of type + data at p; returns the end.
+std::uint8_t* putChunk(std::uint8_t* p, const char (&type)[5], const std::uint8_t* data, std::size_t size)
 {
-    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                               static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-    putBytes(out, b, 4);
-}
-
-// Appends length, type, data and the CRC of type + data.
-void putChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t size)
-{
-    putU32(out, static_cast<std::uint32_t>(size));
-    const std::size_t start = out.size();
-    putBytes(out, reinterpret_cast<const std::uint8_t*>(type), 4);
-    putBytes(out, data, size);
-    const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(size + 4));
-    putU32(out, static_cast<std::uint32_t>(crc));
+    putU32(p, static_cast<std::uint32_t>(size));
+    std::memcpy(p + 4, type, 4);
+    if (size > 0)
+        std::memcpy(p + 8, data, size);
+    putU32(p + 8 + size, static_cast<std::uint32_t>(crc32(0L, p + 4, static_cast<uInt>(size + 4))));
+    return p + 12 + size;
 }
 
 } // namespace
@@ -79,25 +69,18 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* pixels, std::int64_t wid
     if (status != Z_STREAM_END)
         throw Error("PNG: the image could not be compressed");
 
-    std::vector<std::uint8_t> out;
-    out.reserve(packedSize + 64);
     static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    putBytes(out, signature, 8);
     std::uint8_t ihdr[13];
-    const auto be32 = [](std::uint8_t* p, std::uint32_t v) {
-        p[0] = static_cast<std::uint8_t>(v >> 24);
-        p[1] = static_cast<std::uint8_t>(v >> 16);
-        p[2] = static_cast<std::uint8_t>(v >> 8);
-        p[3] = static_cast<std::uint8_t>(v);
-    };
-    be32(ihdr, static_cast<std::uint32_t>(width));
-    be32(ihdr + 4, static_cast<std::uint32_t>(height));
-    ihdr[8] = 8;                                // bit depth
-    ihdr[9] = channels == 1 ? 0 : 2;            // colour type: grey or RGB
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;         // deflate, adaptive filtering, no interlace
-    putChunk(out, "IHDR", ihdr, sizeof ihdr);
-    putChunk(out, "IDAT", packed.data(), packedSize);
-    putChunk(out, "IEND", nullptr, 0);
+    putU32(ihdr, static_cast<std::uint32_t>(width));
+    putU32(ihdr + 4, static_cast<std::uint32_t>(height));
+    ihdr[8] = 8;                        // bit depth
+    ihdr[9] = channels == 1 ? 0 : 2;    // colour type: grey or RGB
+    ihdr[10] = ihdr[11] = ihdr[12] = 0; // deflate, adaptive filtering, no interlace
+    std::vector<std::uint8_t> out(8 + (12 + sizeof ihdr) + (12 + packedSize) + 12);
+    std::memcpy(out.data(), signature, 8);
+    std::uint8_t* p = putChunk(out.data() + 8, "IHDR", ihdr, sizeof ihdr);
+    p = putChunk(p, "IDAT", packed.data(), packedSize);
+    putChunk(p, "IEND", nullptr, 0);
     return out;
 }
 

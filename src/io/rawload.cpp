@@ -3,10 +3,14 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarven {
 
@@ -43,20 +47,74 @@ std::int64_t rawHeader(std::int64_t fileSize, const Matrix& m, std::int32_t byte
     return fileSize - m.x * m.y * bytesPerPixel;
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Transparent huge pages for a large buffer: its first touch then takes a
+// page fault per 2 MB instead of per 4 KB (for 18 MB about nine instead of
+// 4,400). The advice covers the buffer's own pages; large anonymous mappings
+// start on a 2 MB boundary, so the first huge page holds the buffer's start.
+// Only advice: where the system has no huge pages nothing changes.
+void adviseHugePages(void* data, std::size_t size)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size + page - 1) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+void readWholeFile(const std::string& path, std::vector<std::uint8_t>& into)
+{
+    FileDescriptor f;
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    // A folder, a device or a stream is no image file.
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        throwCannotOpen(path);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (into.capacity() < size) {
+        // Not enough room: fresh storage (what into held is not needed).
+        // A large file gets whole huge pages: the last one is not split
+        // into small pages either.
+        const std::size_t capacity =
+            size >= 2 * kHugePage ? (size + kHugePage - 1) / kHugePage * kHugePage : size;
+        std::vector<std::uint8_t> fresh;
+        fresh.reserve(capacity);
+        if (size >= 2 * kHugePage)
+            adviseHugePages(fresh.data(), capacity);
+        into.swap(fresh);
+    }
+    // Within the capacity a smaller size only shortens the vector; only
+    // bytes beyond the old size are cleared before the read overwrites them.
+    into.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(f.fd, into.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) // an error, or the file became shorter while it was read
+            throwCannotOpen(path);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 std::vector<std::uint8_t> readWholeFile(const std::string& path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    std::error_code ec;
-    if (!f || !std::filesystem::is_regular_file(path, ec)) // a folder or a device is no image file
-        throwCannotOpen(path);
-    if (std::fseek(f.get(), 0, SEEK_END) != 0)
-        throwCannotOpen(path);
-    const long size = std::ftell(f.get());
-    if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0)
-        throwCannotOpen(path); // a directory or a stream with no size
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
-        throwCannotOpen(path);
+    std::vector<std::uint8_t> bytes;
+    readWholeFile(path, bytes);
     return bytes;
 }
 

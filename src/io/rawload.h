@@ -29,5 +29,9 @@ std::int64_t rawHeader(std::int64_t fileSize, const Matrix& m, std::int32_t byte
 
 // The whole file, or FileError "ファイル <name> は開けません".
 std::vector<std::uint8_t> readWholeFile(const std::string& path);
+// The same into `into`, reusing its storage when it is large enough: a file
+// no larger than into's current size is read without clearing any byte first
+// and without fresh pages. On failure into holds no meaningful content.
+void readWholeFile(const std::string& path, std::vector<std::uint8_t>& into);
 
 } // namespace tarven

@@ -19,21 +19,6 @@ std::int64_t widenWindow(std::int64_t w)
 }
 
 namespace {
-// Calls fn(x, y, v) for every pixel of the region, row by row, reading the
-// words straight from the bytes (the region lies wholly inside them).
-template <class Fn>
-void forEachPixel(const PixelAccess& pixels, const PixelRegion& region, Fn&& fn)
-{
-    const std::uint8_t* base = pixels.bytes().data();
-    const bool swap = pixels.swapped();
-    for (std::int64_t y = region.top; y < region.top + region.height; ++y) {
-        const std::uint8_t* p = base + pixels.offset(region.left, y);
-        for (std::int64_t x = region.left; x < region.left + region.width; ++x, p += 2) {
-            const auto w = static_cast<std::uint16_t>(swap ? (p[1] | (p[0] << 8)) : (p[0] | (p[1] << 8)));
-            fn(x, y, static_cast<std::int16_t>(w));
-        }
-    }
-}
 // Minimum and maximum of one row of words: the single pass over a large
 // image, kept simple enough for the compiler to vectorise.
 template <bool Swap>
@@ -66,6 +51,34 @@ void rowExtremes(const std::uint8_t* p, std::int64_t n, std::int32_t& lo, std::i
     lo = l;
     hi = h;
 }
+
+template <bool Swap>
+std::int32_t wordValue(const std::uint8_t* q)
+{
+    const unsigned b0 = q[0], b1 = q[1];
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(Swap ? (b1 | (b0 << 8)) : (b0 | (b1 << 8))));
+}
+
+// The first pass of the histogram estimate over one row: its values added to
+// the column sums (32 bits hold a column of at most 512 values), the row's own
+// sum returned, the extremes updated. Kept free of stores the compiler cannot
+// see through, so that it vectorises.
+template <bool Swap>
+std::int64_t rowSums(const std::uint8_t* __restrict p, std::int64_t n, std::int32_t* __restrict col,
+                     std::int32_t& lo, std::int32_t& hi)
+{
+    std::int32_t l = lo, h = hi, s = 0; // a row of at most 512 values fits 32 bits too
+    for (std::int64_t x = 0; x < n; ++x) {
+        const std::int32_t v = wordValue<Swap>(p + 2 * x);
+        col[x] += v;
+        s += v;
+        l = v < l ? v : l;
+        h = v > h ? v : h;
+    }
+    lo = l;
+    hi = h;
+    return s;
+}
 } // namespace
 
 AutoWindow autoWindow(const PixelAccess& pixels, std::int64_t matrixX, std::int64_t matrixY, bool monochrome1)
@@ -83,14 +96,18 @@ AutoWindow autoWindow(const PixelAccess& pixels, std::int64_t matrixX, std::int6
     std::int32_t lo = *pixels.value(region.left, region.top), hi = lo;
     std::vector<std::int64_t> colSum, rowSum;
     if (estimate) {
+        // Integer sums: any order gives the same totals.
         colSum.assign(static_cast<std::size_t>(matrixX), 0);
         rowSum.assign(static_cast<std::size_t>(matrixY), 0);
-        forEachPixel(pixels, region, [&](std::int64_t x, std::int64_t y, std::int16_t v) {
-            colSum[static_cast<std::size_t>(x)] += v;
-            rowSum[static_cast<std::size_t>(y)] += v;
-            lo = std::min<std::int32_t>(lo, v);
-            hi = std::max<std::int32_t>(hi, v);
-        });
+        std::vector<std::int32_t> col(static_cast<std::size_t>(region.width), 0);
+        const std::uint8_t* base = pixels.bytes().data();
+        for (std::int64_t y = region.top; y < region.top + region.height; ++y) {
+            const std::uint8_t* p = base + pixels.offset(region.left, y);
+            rowSum[static_cast<std::size_t>(y)] = pixels.swapped() ? rowSums<true>(p, region.width, col.data(), lo, hi)
+                                                                   : rowSums<false>(p, region.width, col.data(), lo, hi);
+        }
+        for (std::int64_t x = 0; x < region.width; ++x)
+            colSum[static_cast<std::size_t>(region.left + x)] = col[static_cast<std::size_t>(x)];
     } else {
         const std::uint8_t* base = pixels.bytes().data();
         for (std::int64_t y = region.top; y < region.top + region.height; ++y) {
@@ -115,15 +132,25 @@ AutoWindow autoWindow(const PixelAccess& pixels, std::int64_t matrixX, std::int6
         std::vector<std::int32_t> count(static_cast<std::size_t>(hi - lo + 1), 0);
         bool counted = false;
         std::int64_t dLo = 0, dHi = 0;
-        forEachPixel(pixels, region, [&](std::int64_t x, std::int64_t y, std::int16_t v) {
-            if (colSum[static_cast<std::size_t>(x)] <= cThr || rowSum[static_cast<std::size_t>(y)] <= rThr)
-                return;
-            const std::int64_t d = v - lo;
-            ++count[static_cast<std::size_t>(d)];
-            dLo = counted ? std::min(dLo, d) : d;
-            dHi = std::max(dHi, d);
-            counted = true;
-        });
+        // Only the pixels where a bright row crosses a bright column count.
+        std::vector<std::int64_t> brightColumns;
+        for (std::int64_t x = region.left; x < region.left + region.width; ++x)
+            if (colSum[static_cast<std::size_t>(x)] > cThr)
+                brightColumns.push_back(x - region.left);
+        const std::uint8_t* base = pixels.bytes().data();
+        for (std::int64_t y = region.top; y < region.top + region.height; ++y) {
+            if (rowSum[static_cast<std::size_t>(y)] <= rThr || brightColumns.empty())
+                continue;
+            const std::uint8_t* p = base + pixels.offset(region.left, y);
+            for (const std::int64_t x : brightColumns) {
+                const std::int64_t d =
+                    (pixels.swapped() ? wordValue<true>(p + 2 * x) : wordValue<false>(p + 2 * x)) - std::int64_t{lo};
+                ++count[static_cast<std::size_t>(d)];
+                dLo = counted ? std::min(dLo, d) : d;
+                dHi = std::max(dHi, d);
+                counted = true;
+            }
+        }
         std::int64_t peak = 0;
         std::int32_t best = 0;
         for (std::int64_t d = 0; d <= dHi; ++d)

@@ -55,8 +55,9 @@ void TForm1::RenderView()
     rescaleSlope = toFloat(EditRSlope);
     headerOffset = toInt(EditHeader);
 
-    GreyTable table;
-    buildGreyTable({width, level, CheckBoxInvrt->isChecked()}, CheckBoxSwp->isChecked(), table);
+    // Pan and zoom steps keep the window: its table is built only when it changes.
+    static GreyTableCache greyTables;
+    const GreyTable& table = greyTables.table({width, level, CheckBoxInvrt->isChecked()}, CheckBoxSwp->isChecked());
     renderDisplay(view, imageData, headerOffset, matrixX, table, bitmapOf(display));
 
     // The view bitmap as drawn (for "SaveBMP"): n x m, or w x h when enlarged.

@@ -129,6 +129,19 @@ void buildGreyTable(const GreyWindow& window, bool swap, GreyTable& table)
     }
 }
 
+const GreyTable& GreyTableCache::table(const GreyWindow& window, bool swap)
+{
+    if (valid_ && window.width == window_.width && window.level == window_.level && window.invert == window_.invert &&
+        swap == swap_)
+        return *table_;
+    valid_ = false; // a window that cannot be built leaves no stale table behind
+    buildGreyTable(window, swap, *table_);
+    window_ = window;
+    swap_ = swap;
+    valid_ = true;
+    return *table_;
+}
+
 namespace {
 
 // Fills out[0 .. count) with the greys of image row `y`, columns x0, x0 + step, ...
@@ -178,11 +191,61 @@ void renderViewBitmap(const ViewGeometry& v, std::span<const std::uint8_t> bytes
         sampleRow(bytes, header, matrixX, v.x0, v.y0 + r * v.step, v.step, cols, table, out.bits + r * out.stride);
 }
 
+namespace {
+
+// Greys of image row y, columns x0 .. x0 + count - 1, one byte each; a pixel
+// with no bytes under it is white.
+void sampleGreys(std::span<const std::uint8_t> bytes, std::int64_t header, std::int64_t matrixX, std::int64_t x0,
+                 std::int64_t y, std::int64_t count, const GreyTable& table, std::uint8_t* out)
+{
+    if (count <= 0)
+        return;
+    const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+    const std::int64_t first = pixelOffset(header, matrixX, x0, y);
+    const std::int64_t last = pixelOffset(header, matrixX, x0 + count - 1, y);
+    if (first >= 0 && first <= size - 2 && last >= 0 && last <= size - 2 && last - first == 2 * (count - 1)) {
+        const std::uint8_t* p = bytes.data() + first;
+        for (std::int64_t q = 0; q < count; ++q)
+            out[q] = table[static_cast<std::uint32_t>(p[2 * q] | (p[2 * q + 1] << 8))];
+        return;
+    }
+    for (std::int64_t q = 0; q < count; ++q) {
+        const std::int64_t off = pixelOffset(header, matrixX, x0 + q, y);
+        out[q] = off >= 0 && off <= size - 2 ? table[static_cast<std::uint32_t>(bytes[static_cast<std::size_t>(off)] |
+                                                                                (bytes[static_cast<std::size_t>(off) + 1] << 8))]
+                                             : kMissingGrey;
+    }
+}
+
+// Display columns 0 .. right - 1 of one stretched row: column X shows grey
+// min(X / factor, count - 1). F is the factor when it is a small constant
+// (each grey then becomes one fixed-size fill), 0 otherwise.
+template <int F>
+void stretchRow(const std::uint8_t* greys, std::int64_t count, std::int64_t factor, std::int64_t right, std::uint8_t* out)
+{
+    const std::int64_t f = F > 0 ? F : factor;
+    std::int64_t q = 0;
+    // Every grey but the last fills f whole display pixels.
+    const std::int64_t full = std::min(count - 1, right / f);
+    for (; q < full; ++q) {
+        std::uint8_t* o = out + q * f * 3;
+        if constexpr (F > 0)
+            std::memset(o, greys[q], 3 * F);
+        else
+            std::memset(o, greys[q], static_cast<std::size_t>(3 * f));
+    }
+    // The last grey runs to the right edge (or a cut-off grey ends there).
+    if (q * f < right)
+        std::memset(out + q * f * 3, greys[std::min(q, count - 1)], static_cast<std::size_t>((right - q * f) * 3));
+}
+
+} // namespace
+
 void renderDisplay(const ViewGeometry& v, std::span<const std::uint8_t> bytes, std::int64_t header,
                    std::int64_t matrixX, const GreyTable& table, Bitmap24 display)
 {
-    fillWhite(display);
     if (!v.enlarge) {
+        fillWhite(display);
         // Unscaled, centred; only the part that falls on the display is drawn.
         const std::int64_t qFrom = std::max<std::int64_t>(0, -v.left);
         const std::int64_t qTo = std::min(v.cols, display.width - v.left);
@@ -195,26 +258,40 @@ void renderDisplay(const ViewGeometry& v, std::span<const std::uint8_t> bytes, s
                       display.bits + (v.top + r) * display.stride + (v.left + qFrom) * 3);
         return;
     }
-    // Stretch by pixel replication into [0, right) x [0, bottom).
+    // Stretch by pixel replication into [0, right) x [0, bottom), white around.
     const std::int64_t right = std::min(v.right, display.width);
     const std::int64_t bottom = std::min(v.bottom, display.height);
-    if (right <= 0 || bottom <= 0 || v.cols <= 0 || v.rows <= 0 || v.factor <= 0)
+    if (right <= 0 || bottom <= 0 || v.cols <= 0 || v.rows <= 0 || v.factor <= 0) {
+        fillWhite(display);
         return;
+    }
     const std::int64_t srcCols = std::min(v.cols, (right - 1) / v.factor + 1);
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(srcCols * 3));
+    const auto rowBytes = static_cast<std::size_t>(display.width * 3);
+    std::vector<std::uint8_t> greys(static_cast<std::size_t>(srcCols));
+    // Each image row is sampled and stretched once, into the first display
+    // row it covers; the others of its factor rows are copies of that one.
+    const std::uint8_t* stretched = nullptr;
     std::int64_t cachedRow = -1;
     for (std::int64_t Y = 0; Y < bottom; ++Y) {
         const std::int64_t r = std::min(Y / v.factor, v.rows - 1);
-        if (r != cachedRow) {
-            sampleRow(bytes, header, matrixX, v.x0, v.y0 + r, 1, srcCols, table, line.data());
-            cachedRow = r;
-        }
         std::uint8_t* out = display.bits + Y * display.stride;
-        for (std::int64_t X = 0; X < right; ++X) {
-            const std::int64_t q = std::min(X / v.factor, srcCols - 1);
-            std::memcpy(out + X * 3, line.data() + q * 3, 3);
+        if (r == cachedRow) {
+            std::memcpy(out, stretched, rowBytes);
+            continue;
         }
+        sampleGreys(bytes, header, matrixX, v.x0, v.y0 + r, srcCols, table, greys.data());
+        cachedRow = r;
+        switch (v.factor) {
+        case 2: stretchRow<2>(greys.data(), srcCols, 2, right, out); break;
+        case 3: stretchRow<3>(greys.data(), srcCols, 3, right, out); break;
+        case 4: stretchRow<4>(greys.data(), srcCols, 4, right, out); break;
+        default: stretchRow<0>(greys.data(), srcCols, v.factor, right, out); break;
+        }
+        std::memset(out + right * 3, 255, static_cast<std::size_t>((display.width - right) * 3));
+        stretched = out;
     }
+    for (std::int64_t Y = bottom; Y < display.height; ++Y)
+        std::memset(display.bits + Y * display.stride, 255, rowBytes);
 }
 
 } // namespace tarven

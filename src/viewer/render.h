@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -54,6 +55,19 @@ struct GreyWindow {
 using GreyTable = std::array<std::uint8_t, 65536>;
 void buildGreyTable(const GreyWindow& window, bool swap, GreyTable& table);
 std::uint8_t greyOf(std::uint16_t word, const GreyWindow& window); // one word, after any swap
+
+// The grey table of the last window and "Swap" it was asked for: pan and zoom
+// steps that keep the window draw with the table they already have.
+class GreyTableCache {
+public:
+    const GreyTable& table(const GreyWindow& window, bool swap);
+
+private:
+    std::unique_ptr<GreyTable> table_ = std::make_unique<GreyTable>();
+    GreyWindow window_;
+    bool swap_ = false;
+    bool valid_ = false;
+};
 
 // A display pixel with no image byte under it keeps the white background,
 // the same as the display area around a small image: missing data never

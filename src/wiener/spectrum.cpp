@@ -5,8 +5,11 @@
 #include "common/pixels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace tarven {
 
@@ -120,47 +123,91 @@ double wsFitted(std::span<const double> coef, int order, double x)
 
 bool wsIsPowerOfTwo(std::int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
+namespace {
+
+// The twiddles of one transform length, built once: the angle runs from 0 in
+// steps of 6.283184 / n, summed rather than multiplied out, exactly as each
+// transform once built them for itself. Each stage's twiddles are also laid
+// out one after the other (index m of the stage with `step` groups is table
+// entry m * step), so a butterfly loop reads them in order.
+struct Twiddles {
+    std::vector<double> sinT, cosT;            // entries 0 .. n / 2
+    std::vector<double> stageSin, stageCos;    // stage after stage, `half` entries each
+    std::vector<std::size_t> stageStart;
+};
+
+Twiddles buildTwiddles(int n)
+{
+    Twiddles tw;
+    tw.sinT.resize(static_cast<std::size_t>(n / 2 + 1));
+    tw.cosT.resize(static_cast<std::size_t>(n / 2 + 1));
+    const double dTheta = 6.283184 / n;
+    double theta = 0.0;
+    for (int t = 0; t <= n / 2; ++t) {
+        tw.sinT[static_cast<std::size_t>(t)] = std::sin(theta);
+        tw.cosT[static_cast<std::size_t>(t)] = std::cos(theta);
+        theta += dTheta;
+    }
+    for (int half = n / 2, step = 1; half >= 1; half /= 2, step *= 2) {
+        tw.stageStart.push_back(tw.stageSin.size());
+        for (int m = 0; m < half; ++m) {
+            tw.stageSin.push_back(tw.sinT[static_cast<std::size_t>(m * step)]);
+            tw.stageCos.push_back(tw.cosT[static_cast<std::size_t>(m * step)]);
+        }
+    }
+    return tw;
+}
+
+// One table per power of two up to the longest transform, built on first use
+// (thread-safe) and kept for the life of the program.
+const Twiddles& twiddles(int n)
+{
+    static const std::array<Twiddles, 11> tables = [] {
+        std::array<Twiddles, 11> t;
+        for (int e = 0; e <= 10; ++e)
+            t[static_cast<std::size_t>(e)] = buildTwiddles(1 << e);
+        return t;
+    }();
+    return tables[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(n)))];
+}
+
+} // namespace
+
 void wsFft(std::span<double> re, std::span<double> im, int n)
 {
     if (!wsIsPowerOfTwo(n) || n > wsMaxLength || static_cast<std::size_t>(n) > re.size() ||
         static_cast<std::size_t>(n) > im.size())
         refuse("FFT: the length " + num(n) + " is not a power of two from 1 to 1024");
 
-    int stages = 0;
-    for (int m = n; m > 1; m /= 2)
-        ++stages;
-
-    // Twiddle tables: the angle runs from 0 in steps of 6.283184 / n, summed
-    // rather than multiplied out.
-    std::array<double, wsMaxLength / 2 + 1> sinT{}, cosT{};
-    const double dTheta = 6.283184 / n;
-    double theta = 0.0;
-    for (int t = 0; t <= n / 2; ++t) {
-        sinT[static_cast<std::size_t>(t)] = std::sin(theta);
-        cosT[static_cast<std::size_t>(t)] = std::cos(theta);
-        theta += dTheta;
-    }
-
+    const Twiddles& tw = twiddles(n);
+    double* __restrict r = re.data();
+    double* __restrict q = im.data();
     int half = n, step = 1;
-    for (int stage = 0; stage < stages; ++stage) {
+    for (std::size_t stage = 0; half > 1; ++stage) {
         half /= 2;
+        const double* __restrict ws = tw.stageSin.data() + tw.stageStart[stage];
+        const double* __restrict wc = tw.stageCos.data() + tw.stageStart[stage];
         for (int g = 0; g < step; ++g) {
-            const int base = 2 * g * half;
-            for (int i = base; i < base + half; ++i) {
-                const auto t = static_cast<std::size_t>((i - base) * step);
-                const auto ii = static_cast<std::size_t>(i);
-                const auto j = static_cast<std::size_t>(i + half);
-                const double tr = re[ii] - re[j];
-                const double ti = im[ii] - im[j];
-                re[ii] += re[j];
-                im[ii] += im[j];
-                if (t == 0) {
-                    re[j] = tr;
-                    im[j] = ti;
-                } else {
-                    re[j] = tr * cosT[t] + ti * sinT[t];
-                    im[j] = ti * cosT[t] - tr * sinT[t];
-                }
+            double* __restrict r0 = r + 2 * g * half;
+            double* __restrict q0 = q + 2 * g * half;
+            double* __restrict r1 = r0 + half;
+            double* __restrict q1 = q0 + half;
+            // Twiddle 0 (angle 0): the difference is stored as it is.
+            {
+                const double tr = r0[0] - r1[0];
+                const double ti = q0[0] - q1[0];
+                r0[0] += r1[0];
+                q0[0] += q1[0];
+                r1[0] = tr;
+                q1[0] = ti;
+            }
+            for (int m = 1; m < half; ++m) {
+                const double tr = r0[m] - r1[m];
+                const double ti = q0[m] - q1[m];
+                r0[m] += r1[m];
+                q0[m] += q1[m];
+                r1[m] = tr * wc[m] + ti * ws[m];
+                q1[m] = ti * wc[m] - tr * ws[m];
             }
         }
         step *= 2;
@@ -242,32 +289,329 @@ std::string wsCheckSource(const WsSource& src)
 
 namespace {
 
-// Reads strip lines [across, across + M) into stripData, for both directions.
+// Reads strip lines [across, across + M) into stripData, for both directions:
+// the M lines' words of one position i lie side by side in stripData, so each
+// image row is read once by pointer.
 void readStrip(WsState& s, const WsParams& p, const WsSource& src, std::int64_t across)
 {
     const PixelAccess access(src.bytes, src.header, src.columns, src.swap);
     const auto icpt = static_cast<std::uint16_t>(src.intercept);
-    for (std::int64_t k = 0; k < p.lines; ++k) {
-        for (std::int64_t i = 0; i < p.length; ++i) {
-            const std::int64_t c = p.directionY ? across + k : i;
-            const std::int64_t r = p.directionY ? i : across + k;
-            const auto w = access.word(src.left + c, src.top + r);
-            if (!w) // cannot happen after wsCheckSource; never read past the bytes regardless
-                refuse("The ROI pixel (" + num(c) + ", " + num(r) + ") lies outside the loaded image.");
-            s.strip(i, k) = static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(*w + icpt)));
+    const bool swap = src.swap;
+    const auto value = [&](const std::uint8_t* b) {
+        const auto w = static_cast<std::uint16_t>(swap ? (b[1] | (b[0] << 8)) : (b[0] | (b[1] << 8)));
+        return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(w + icpt)));
+    };
+    // Image row `r` of the ROI from ROI column c0 on, `count` pixels: all
+    // inside after wsCheckSource; checked once here regardless, never per pixel.
+    const auto rowPointer = [&](std::int64_t c0, std::int64_t r, std::int64_t count) {
+        const std::int64_t first = access.offset(src.left + c0, src.top + r);
+        const std::int64_t last = access.offset(src.left + c0 + count - 1, src.top + r);
+        if (!access.containsOffset(first) || !access.containsOffset(last) || last - first != 2 * (count - 1))
+            refuse("The ROI pixel (" + num(c0) + ", " + num(r) + ") lies outside the loaded image.");
+        return src.bytes.data() + first;
+    };
+    const int M = p.lines, L = p.length;
+    if (p.directionY) {
+        // Line k is ROI column across + k: image row i holds position i of all M lines.
+        for (std::int64_t i = 0; i < L; ++i) {
+            const std::uint8_t* b = rowPointer(across, i, M);
+            double* out = &s.strip(i, 0);
+            for (int k = 0; k < M; ++k)
+                out[k] = value(b + 2 * k);
+        }
+        return;
+    }
+    // Line k is ROI row across + k: a block of up to 16 rows at a time, so the
+    // writes of each position stay together.
+    constexpr int block = 16;
+    std::array<const std::uint8_t*, block> rows{};
+    for (int k0 = 0; k0 < M; k0 += block) {
+        const int kn = std::min(block, M - k0);
+        for (int k = 0; k < kn; ++k)
+            rows[static_cast<std::size_t>(k)] = rowPointer(0, across + k0 + k, L);
+        for (std::int64_t i = 0; i < L; ++i) {
+            double* out = &s.strip(i, k0);
+            for (int k = 0; k < kn; ++k)
+                out[k] = value(rows[static_cast<std::size_t>(k)] + 2 * i);
         }
     }
 }
 
-void removeTrend(WsState& s, int order, int count, std::span<double> values)
+// The least-squares trend of `order` over x = 0 .. L - 1 is the same for
+// every line: the powers x^j (by repeated multiplication, as the fit and the
+// fitted value take them), the power sums and the elimination depend on L and
+// the order alone. A plan records them once; fitting a line then repeats the
+// right-hand side's sums and the very same operations on it, so every
+// coefficient and every fitted value is the one the fit of that line alone
+// gives, bit for bit.
+struct TrendPlan {
+    int length = 0, order = -1;
+    bool singular = false;            // a zero pivot: the fit is a division by zero
+    std::vector<double> powers;       // powers[j * length + i] = i^j, j <= order
+    struct Step {
+        int target, source;           // source < 0: divide target by factor
+        double factor;                // otherwise target -= factor * source
+    };
+    std::vector<Step> steps;
+};
+
+TrendPlan makeTrendPlan(int L, int order)
 {
-    for (int i = 0; i < count; ++i) {
-        s.fitX[static_cast<std::size_t>(i)] = i;
-        s.fitY[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)];
+    TrendPlan plan;
+    plan.length = L;
+    plan.order = order;
+    if (order < 0)
+        return plan; // the empty polynomial
+    const int n = order;
+    const auto idx = [](int v) { return static_cast<std::size_t>(v); };
+    plan.powers.assign(idx(n + 1) * idx(L), 0.0);
+    std::array<double, 2 * wsMaxOrder + 1> s{};
+    for (int i = 0; i < L; ++i) {
+        const double xi = i;
+        double pw = 1.0;
+        for (int k = 0; k <= 2 * n; ++k) {
+            s[idx(k)] += pw;
+            if (k <= n)
+                plan.powers[idx(k) * idx(L) + idx(i)] = pw;
+            pw *= xi;
+        }
     }
-    wsLsm(order, count, s.fitX, s.fitY, s.fitCoef);
-    for (int i = 0; i < count; ++i)
-        values[static_cast<std::size_t>(i)] -= wsFitted(s.fitCoef, order, i);
+    std::array<std::array<double, wsMaxOrder + 1>, wsMaxOrder + 1> a{};
+    for (int r = 0; r <= n; ++r)
+        for (int c = 0; c <= n; ++c)
+            a[idx(r)][idx(c)] = s[idx(r + c)];
+    const auto pivot = [&](int k, double& d) {
+        d = a[idx(k)][idx(k)];
+        if (d == 0.0)
+            plan.singular = true;
+        return !plan.singular;
+    };
+    for (int k = 0; k < n; ++k) {
+        auto& rk = a[idx(k)];
+        double d = 0;
+        if (!pivot(k, d))
+            return plan;
+        for (int c = k; c <= n; ++c)
+            rk[idx(c)] /= d;
+        plan.steps.push_back({k, -1, d});
+        for (int i = k + 1; i <= n; ++i) {
+            auto& ri = a[idx(i)];
+            const double f = ri[idx(k)];
+            for (int c = k; c <= n; ++c)
+                ri[idx(c)] -= f * rk[idx(c)];
+            plan.steps.push_back({i, k, f});
+        }
+    }
+    for (int k = n; k >= 1; --k) {
+        auto& rk = a[idx(k)];
+        double d = 0;
+        if (!pivot(k, d))
+            return plan;
+        for (int c = 0; c <= k; ++c)
+            rk[idx(c)] /= d;
+        plan.steps.push_back({k, -1, d});
+        for (int i = k - 1; i >= 0; --i) {
+            auto& ri = a[idx(i)];
+            const double f = ri[idx(k)];
+            for (int c = 0; c <= k; ++c)
+                ri[idx(c)] -= f * rk[idx(c)];
+            plan.steps.push_back({i, k, f});
+        }
+    }
+    if (n == 0) {
+        double d = 0;
+        if (!pivot(0, d))
+            return plan;
+        plan.steps.push_back({0, -1, d});
+    }
+    return plan;
+}
+
+// The plans of the last few (L, order) pairs, shared by every run.
+std::shared_ptr<const TrendPlan> trendPlan(int L, int order)
+{
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<const TrendPlan>> recent;
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& plan : recent)
+            if (plan->length == L && plan->order == order)
+                return plan;
+    }
+    auto plan = std::make_shared<const TrendPlan>(makeTrendPlan(L, order));
+    const std::lock_guard lock(mutex);
+    if (recent.size() >= 8)
+        recent.erase(recent.begin());
+    recent.push_back(plan);
+    return plan;
+}
+
+// The right-hand sides b[j * lines + k] = sum over i in order of
+// x_i^j * values[i * stride + k], for whole blocks of four lines and the NJ
+// powers j < NJ, each sum in a register. Returns the first line not summed.
+template <int NJ>
+int sumBlocks(const TrendPlan& plan, const double* values, std::int64_t stride, int lines, double* b)
+{
+    const int L = plan.length;
+    const double* pw = plan.powers.data();
+    int k0 = 0;
+    for (; k0 + 4 <= lines; k0 += 4) {
+        double acc[NJ][4] = {};
+        for (int i = 0; i < L; ++i) {
+            const double* row = values + i * stride + k0;
+            for (int j = 0; j < NJ; ++j) {
+                const double pj = pw[static_cast<std::ptrdiff_t>(j) * L + i];
+                for (int q = 0; q < 4; ++q)
+                    acc[j][q] += pj * row[q];
+            }
+        }
+        for (int j = 0; j < NJ; ++j)
+            for (int q = 0; q < 4; ++q)
+                b[static_cast<std::ptrdiff_t>(j) * lines + k0 + q] = acc[j][q];
+    }
+    return k0;
+}
+
+// For whole blocks of four lines with NJ coefficients each (c[j * lines + k]):
+// the detrended values value - fitted of every position i added to
+// profile[i] in line order, the fitted value summed term by term as wsFitted
+// does, coefficients and sums in registers. Returns the first line not done.
+template <int NJ>
+int addDetrendedBlocks(const TrendPlan& plan, const double* c, const double* values, std::int64_t stride, int lines,
+                       double* profile)
+{
+    const int L = plan.length;
+    const double* pw = plan.powers.data();
+    int k0 = 0;
+    for (; k0 + 4 <= lines; k0 += 4) {
+        double coef[NJ][4];
+        for (int j = 0; j < NJ; ++j)
+            for (int q = 0; q < 4; ++q)
+                coef[j][q] = c[static_cast<std::ptrdiff_t>(j) * lines + k0 + q];
+        for (int i = 0; i < L; ++i) {
+            const double* row = values + i * stride + k0;
+            double d[4];
+            for (int q = 0; q < 4; ++q)
+                d[q] = 0.0 + coef[0][q] * pw[i];
+            for (int j = 1; j < NJ; ++j) {
+                const double pj = pw[static_cast<std::ptrdiff_t>(j) * L + i];
+                for (int q = 0; q < 4; ++q)
+                    d[q] += coef[j][q] * pj;
+            }
+            double sum = profile[i];
+            for (int q = 0; q < 4; ++q)
+                sum += row[q] - d[q];
+            profile[i] = sum;
+        }
+    }
+    return k0;
+}
+
+// Removes each of the `lines` interleaved lines' own trend:
+// values[i * stride + k] is position i of line k. With `replace` (a single
+// line) profile[i] becomes the detrended value; otherwise the detrended
+// values of every line are added to profile[i] in line order. The operations
+// per line are those of wsLsm and wsFitted in their order (sums over i in
+// order, the recorded elimination, fitted values term by term), only run for
+// all lines side by side. fitX, fitY and fitCoef are left as the fit of the
+// last line leaves them.
+void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::int64_t stride, int lines,
+                  double* profile, bool replace)
+{
+    const auto take = [&](int i, const double* d, int from) {
+        if (replace) {
+            profile[i] = d[0];
+            return;
+        }
+        double sum = profile[i];
+        for (int k = from; k < lines; ++k)
+            sum += d[k];
+        profile[i] = sum;
+    };
+    const int L = plan.length, n = plan.order;
+    const auto idx = [](std::int64_t v) { return static_cast<std::size_t>(v); };
+    for (int i = 0; i < L; ++i) {
+        s.fitX[idx(i)] = i;
+        s.fitY[idx(i)] = values[i * stride + lines - 1];
+    }
+    thread_local std::vector<double> work;
+    work.resize(idx(lines));
+    double* __restrict d = work.data();
+    if (n < 0) { // the empty polynomial: nothing to remove
+        for (int i = 0; i < L; ++i) {
+            std::copy_n(values + i * stride, lines, d);
+            take(i, static_cast<const double*>(d), 0);
+        }
+        return;
+    }
+    if (plan.singular)
+        throwFloatDivByZero();
+    // b[j * lines + k]: right-hand side j of line k.
+    thread_local std::vector<double> b;
+    b.assign(idx(n + 1) * idx(lines), 0.0);
+    // Blocks of four lines with a small order keep their sums in registers;
+    // the remaining lines (and higher orders) sum in memory.
+    int k0 = 0;
+    switch (n) {
+    case 0: k0 = sumBlocks<1>(plan, values, stride, lines, b.data()); break;
+    case 1: k0 = sumBlocks<2>(plan, values, stride, lines, b.data()); break;
+    case 2: k0 = sumBlocks<3>(plan, values, stride, lines, b.data()); break;
+    case 3: k0 = sumBlocks<4>(plan, values, stride, lines, b.data()); break;
+    default: break;
+    }
+    for (int i = 0; i < L; ++i) {
+        const double* __restrict row = values + i * stride;
+        for (int j = 0; j <= n; ++j) {
+            const double pj = plan.powers[idx(j) * idx(L) + idx(i)];
+            double* __restrict bj = b.data() + idx(j) * idx(lines);
+            for (int k = k0; k < lines; ++k)
+                bj[k] += pj * row[k];
+        }
+    }
+    for (const TrendPlan::Step& st : plan.steps) {
+        double* __restrict t = b.data() + idx(st.target) * idx(lines);
+        if (st.source < 0) {
+            for (int k = 0; k < lines; ++k)
+                t[k] /= st.factor;
+        } else {
+            const double* __restrict src = b.data() + idx(st.source) * idx(lines);
+            for (int k = 0; k < lines; ++k)
+                t[k] -= st.factor * src[k];
+        }
+    }
+    for (int j = 0; j <= n; ++j)
+        s.fitCoef[idx(j)] = b[idx(j) * idx(lines) + idx(lines - 1)];
+    // The fitted value of position i, line k, is 0 + c0 * 1 + c1 * i + ...
+    // term by term, as wsFitted adds them; the line keeps value - fitted.
+    // Whole blocks of four lines first (their lines come first in order).
+    int done = 0;
+    if (!replace) {
+        switch (n) {
+        case 0: done = addDetrendedBlocks<1>(plan, b.data(), values, stride, lines, profile); break;
+        case 1: done = addDetrendedBlocks<2>(plan, b.data(), values, stride, lines, profile); break;
+        case 2: done = addDetrendedBlocks<3>(plan, b.data(), values, stride, lines, profile); break;
+        case 3: done = addDetrendedBlocks<4>(plan, b.data(), values, stride, lines, profile); break;
+        default: break;
+        }
+    }
+    if (done == lines)
+        return;
+    for (int i = 0; i < L; ++i) {
+        const double* __restrict b0 = b.data();
+        const double p0 = plan.powers[idx(i)];
+        for (int k = done; k < lines; ++k)
+            d[k] = 0.0 + b0[k] * p0;
+        for (int j = 1; j <= n; ++j) {
+            const double pj = plan.powers[idx(j) * idx(L) + idx(i)];
+            const double* __restrict bj = b.data() + idx(j) * idx(lines);
+            for (int k = done; k < lines; ++k)
+                d[k] += bj[k] * pj;
+        }
+        const double* __restrict row = values + i * stride;
+        for (int k = done; k < lines; ++k)
+            d[k] = row[k] - d[k];
+        take(i, static_cast<const double*>(d), done);
+    }
 }
 
 } // namespace
@@ -285,7 +629,7 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
     const int L = p.length, W = p.extent, N = p.segment, M = p.lines;
     s.wsSpectrum.fill(0.0);
     int segCount = 0;
-    std::array<double, wsCapacity> line{};
+    std::shared_ptr<const TrendPlan> linePlan, averagePlan; // made when first needed
 
     for (std::int64_t across = 0; across + M - 1 < W && segCount < p.maxSegments; across += p.stepAcross) {
         readStrip(s, p, src, across);
@@ -295,14 +639,12 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
 
         std::fill_n(s.lineProfile.begin(), L, 0.0);
         if (p.trend) {
-            // Each line gets its own polynomial over the full strip length.
-            for (int k = 0; k < M; ++k) {
-                for (int i = 0; i < L; ++i)
-                    line[static_cast<std::size_t>(i)] = s.strip(i, k);
-                removeTrend(s, p.trendOrder, L, line);
-                for (int i = 0; i < L; ++i)
-                    s.lineProfile[static_cast<std::size_t>(i)] += line[static_cast<std::size_t>(i)];
-            }
+            // Each line gets its own polynomial over the full strip length
+            // (all M lines fitted side by side), and the profile sums the
+            // detrended lines in line order.
+            if (!linePlan)
+                linePlan = trendPlan(L, p.trendOrder);
+            removeTrends(s, *linePlan, s.stripData.data(), wsCapacity, M, s.lineProfile.data(), false);
         } else {
             for (int i = 0; i < L; ++i) {
                 double sum = 0.0;
@@ -319,8 +661,11 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
         }
         for (int i = 0; i < L; ++i)
             s.lineProfile[static_cast<std::size_t>(i)] /= M;
-        if (p.trendAverage)
-            removeTrend(s, p.trendAverageOrder, L, s.lineProfile);
+        if (p.trendAverage) {
+            if (!averagePlan)
+                averagePlan = trendPlan(L, p.trendAverageOrder);
+            removeTrends(s, *averagePlan, s.lineProfile.data(), 1, 1, s.lineProfile.data(), true);
+        }
         std::copy_n(s.lineProfile.begin(), L, s.fftRe.begin());
 
         // The first strip and the one that starts at the middle of the ROI

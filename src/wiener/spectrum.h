@@ -24,7 +24,9 @@ inline constexpr int wsMaxLength = 1024; // longest ROI side, segment and strip 
 inline constexpr int wsMaxOrder = 16;   // the power-sum table holds exponents 0 .. 32
 
 // The window's working storage, allocated once for the life of the window.
-// A run allocates nothing; arrays keep the last run's content.
+// Arrays keep the last run's content. A run allocates only the few
+// things it keeps for the next (twiddles per length, least-squares plans per
+// ROI length and order, a line of working values).
 struct WsState {
     WsState();
 

@@ -91,3 +91,39 @@ TEST(ReadWholeFile, ReadsEveryByteOrNamesTheFile)
     }
     EXPECT_THROW(readWholeFile(dir.string()), FileError); // a folder is no image
 }
+
+// Reading into a buffer that is kept from load to load: every size gives
+// exactly the file, a file no larger than the buffer reuses its storage, and a
+// failure leaves no half-read file passing for a whole one.
+TEST(ReadWholeFile, IntoAReusedBufferEverySizeIsTheFile)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "tarven_rawload_reuse";
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const char* name, std::size_t size) {
+        std::vector<std::uint8_t> b(size);
+        for (std::size_t i = 0; i < size; ++i)
+            b[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        const auto p = (dir / name).string();
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(size));
+        return std::pair{p, b};
+    };
+    const auto [big, bigBytes] = write("big.raw", 5u << 20); // above a huge page
+    const auto [small, smallBytes] = write("small.raw", 1000);
+    const auto [empty, emptyBytes] = write("empty.raw", 0);
+
+    std::vector<std::uint8_t> buffer;
+    readWholeFile(big, buffer);
+    EXPECT_EQ(buffer, bigBytes);
+    const std::uint8_t* storage = buffer.data();
+    readWholeFile(small, buffer);
+    EXPECT_EQ(buffer, smallBytes);
+    EXPECT_EQ(buffer.data(), storage); // the same storage, no fresh pages
+    readWholeFile(big, buffer);
+    EXPECT_EQ(buffer, bigBytes); // grown back within the capacity: the bytes past the small file are the file's
+    EXPECT_EQ(buffer.data(), storage);
+    readWholeFile(empty, buffer);
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_THROW(readWholeFile((dir / "missing.raw").string(), buffer), FileError);
+    EXPECT_THROW(readWholeFile(dir.string(), buffer), FileError);
+    std::filesystem::remove_all(dir);
+}
