@@ -48,6 +48,7 @@ void TForm1::loadFile(const QString& fileName, bool dropped)
     std::vector<std::uint8_t> bytes = readWholeFile(QFile::encodeName(fileName).toStdString());
     imageData.swap(bytes);
     bytes = {};
+    forgetDicomFrames();
     const auto fileSize = static_cast<std::int64_t>(imageData.size());
     EditFileSize->setText(intText(fileSize));
 

@@ -197,8 +197,18 @@ private slots:
                                         << keep;
         QTest::newRow("render width not a number") << QStringList{"render", d, "--out", keep, "--window", "abc", "600"}
                                                    << notInteger << keep;
-        QTest::newRow("no pixel spacing stops the load")
-            << QStringList{"summary", n} << QStringLiteral("'' は浮動小数点数ではありません") << QString();
+        // Without any pixel spacing the file loads; what needs the pixel size
+        // asks for it.
+        QTest::newRow("mtf without pixel spacing")
+            << (QStringList{"mtf", n} + roi(0, 0, 4, 4))
+            << "the image has no pixel spacing: give the pixel size with --pixel-size MM" << QString();
+        QTest::newRow("ws without pixel spacing")
+            << (QStringList{"ws", n} + roi(0, 0, 4, 4))
+            << "the image has no pixel spacing: give the pixel size with --pixel-size MM or the field of view with "
+               "--fov MM"
+            << QString();
+        QTest::newRow("frame out of range") << (QStringList{"stats", d, "--frame", "2"} + roi(0, 0, 2, 2))
+                                            << QStringLiteral("Frame 2 is out of range: the file holds 1 frame.") << QString();
         QTest::newRow("output over the input") << QStringList{"anonymise", d, "--out", d}
                                                << "ファイル " + d + " は開けません (the input file itself)" << QString();
         QTest::newRow("anonymise raw") << QStringList{"anonymise", raw, "--out", keep}
@@ -268,10 +278,10 @@ private slots:
     void tagsOfAFileThatDoesNotLoad()
     {
         DicomImage im;
-        im.pixelSpacing.clear();
-        const CliResult r = runCli({QStringLiteral("tags"), dicom(QStringLiteral("nops.dcm"), im)});
+        im.slope = "x";
+        const CliResult r = runCli({QStringLiteral("tags"), dicom(QStringLiteral("badslope.dcm"), im)});
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.errText(), QStringLiteral("'' は浮動小数点数ではありません\n"));
+        QCOMPARE(r.errText(), QStringLiteral("(0028,1053) Rescale Slope: 'x ' は浮動小数点数ではありません\n"));
         QCOMPARE(r.outText().count(QLatin1Char('\n')), 1 + 17);
     }
 
