@@ -7,6 +7,7 @@ target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codecs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pixelframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dicomfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/charset.cpp
 )
 if(TARVEN_BUILD_GUI)
   target_sources(tarven_ui PRIVATE

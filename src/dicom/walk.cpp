@@ -3,11 +3,13 @@
 #include "common/numeric.h"
 
 #include "common/errors.h"
+#include "dicom/charset.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace tarven::dicom {
 
@@ -376,6 +378,7 @@ WalkResult walkDicom(std::span<const std::uint8_t> bytes, const Dictionary& dict
     ElementWalker walker(bytes, dict, dicm + 4);
     std::int64_t r = 1;
     std::string summary;
+    std::unique_ptr<TextDecoder> decoder; // from (0008,0005) on
     while (auto el = walker.next()) {
         TagRow row;
         row.group = el->group;
@@ -408,6 +411,16 @@ WalkResult walkDicom(std::span<const std::uint8_t> bytes, const Dictionary& dict
                     ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
                     : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
                 s = decimal(v);
+            }
+            // Text in the file's character set is shown in UTF-8; a value that
+            // does not convert keeps its bytes.
+            if (decoder && charsetVr(el->vr))
+                if (auto text = decoder->toUtf8(s, el->vr == "PN"))
+                    s = std::move(*text);
+            if (el->group == 0x0008 && el->element == 0x0005) {
+                decoder = std::make_unique<TextDecoder>(s);
+                if (!decoder->active())
+                    decoder.reset();
             }
             row.data = s;
             row.name = el->name.empty() && (el->group & 1) ? std::string("Private Tag") : std::string(el->name);
