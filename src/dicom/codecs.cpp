@@ -174,9 +174,67 @@ struct ParsedFile {
     DcmPixelData* pixels = nullptr;
 };
 
-std::unique_ptr<ParsedFile> parseWithDcmtk(std::span<const std::uint8_t> file, std::string_view uid)
+// What the decoders are given: the file up to the end of its meta group, its
+// top-level image pixel elements (group 0028) and the pixel data with its
+// items, each length checked against the bytes there are. The library thus
+// never meets a length that points past the file (it would take memory for
+// it before finding out), nor the rest of the data set it has no need of.
+std::vector<std::uint8_t> decoderInput(std::span<const std::uint8_t> file, std::string_view uid)
+{
+    const std::int64_t dicm = findDicm(file);
+    if (dicm < 0)
+        refuse(uid, "no \"DICM\"");
+    ElementWalker walker(file, builtinDictionary(), dicm + 4);
+    std::vector<std::uint8_t> out;
+    const auto copy = [&](std::int64_t from, std::int64_t to) {
+        out.insert(out.end(), file.begin() + from, file.begin() + to);
+    };
+    bool metaDone = false;
+    while (auto el = walker.next()) {
+        if (!metaDone && el->group != 0x0002) {
+            copy(0, el->tagOffset);
+            metaDone = true;
+        }
+        if (el->pixelData) {
+            copy(el->tagOffset, el->end);
+            if (el->length != -1)
+                refuse(uid, "the pixel data is not encapsulated (it has a defined length)");
+            // Items: tag FFFE,E000 and a length that the file holds, up to
+            // the sequence delimitation item.
+            std::int64_t at = el->end;
+            const auto size = static_cast<std::int64_t>(file.size());
+            const auto u32 = [&](std::int64_t i) {
+                return std::uint32_t{file[static_cast<std::size_t>(i)]} | std::uint32_t{file[static_cast<std::size_t>(i) + 1]} << 8 |
+                       std::uint32_t{file[static_cast<std::size_t>(i) + 2]} << 16 |
+                       std::uint32_t{file[static_cast<std::size_t>(i) + 3]} << 24;
+            };
+            while (true) {
+                if (at + 8 > size)
+                    refuse(uid, "the pixel data ends without its sequence delimiter");
+                const std::uint32_t tag = u32(at), length = u32(at + 4);
+                if (tag == 0xE0DDFFFEu) {
+                    copy(at, at + 8);
+                    break;
+                }
+                if (tag != 0xE000FFFEu)
+                    refuse(uid, "the pixel data holds something else than fragments");
+                if (length == 0xFFFFFFFFu || static_cast<std::int64_t>(length) > size - at - 8)
+                    refuse(uid, "a fragment is longer than the rest of the file");
+                copy(at, at + 8 + length);
+                at += 8 + length;
+            }
+            return out;
+        }
+        if (metaDone && el->group == 0x0028 && !el->undefinedLength)
+            copy(el->tagOffset, el->end);
+    }
+    refuse(uid, "no pixel data element");
+}
+
+std::unique_ptr<ParsedFile> parseWithDcmtk(std::span<const std::uint8_t> whole, std::string_view uid)
 {
     auto p = std::make_unique<ParsedFile>();
+    const std::vector<std::uint8_t> file = decoderInput(whole, uid);
     DcmInputBufferStream stream;
     stream.setBuffer(file.data(), static_cast<offile_off_t>(file.size()));
     stream.setEos();
@@ -483,7 +541,7 @@ DecodedFrame decodeFrame(std::span<const std::uint8_t> file, std::string_view ui
 {
     if (!decodableSyntax(uid))
         refuse(uid, "no decoder for this transfer syntax is available");
-    if (expectedBytes <= 0 || expectedBytes > std::numeric_limits<std::int32_t>::max())
+    if (expectedBytes <= 0 || expectedBytes > maxFrameBytes)
         refuse(uid, "the frame size " + std::to_string(expectedBytes) + " bytes is out of range");
     registerDcmtk();
     std::unique_ptr<ParsedFile> p = parseWithDcmtk(file, uid);

@@ -14,6 +14,12 @@
 
 namespace tarven::dicom {
 
+// The largest frame converted or decoded (256 MiB, a 8192 x 8192 image of
+// 16-bit RGB is 384): beyond it the load is refused rather than the memory
+// filled.
+inline constexpr std::int64_t maxFrameBytes = std::int64_t{256} << 20;
+inline constexpr std::int64_t maxFramePixels = std::int64_t{64} << 20;
+
 inline constexpr std::string_view deflatedUid = "1.2.840.10008.1.2.1.99";
 
 // The meta group of a file: where its elements end (the first byte of the

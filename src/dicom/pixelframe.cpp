@@ -239,6 +239,13 @@ PreparedFrame prepareFrame(std::span<const std::uint8_t> bytes, const PixelModul
     const std::int64_t pixels = m.rows * m.columns; // both below 65536
     const std::int64_t bytesPerSample = m.bitsAllocated / 8;
     const std::int64_t frameBytes = pixels * m.samplesPerPixel * bytesPerSample;
+    // Frames that would fill the memory are refused before any is taken.
+    const bool asStored = !m.undefinedLength && !encapsulatedSyntax(m.transferSyntax) && m.bitsAllocated == 16 &&
+                          m.samplesPerPixel == 1 && m.photometric != "PALETTE COLOR";
+    if (!asStored && (pixels > maxFramePixels || frameBytes > maxFrameBytes))
+        throw Error("The frame of " + std::to_string(m.columns) + " x " + std::to_string(m.rows) + " pixels (" +
+                    std::to_string(frameBytes) + " bytes) is larger than this program converts (" +
+                    std::to_string(maxFrameBytes >> 20) + " MiB). No pixels are shown.");
     const bool isSigned = m.pixelRepresentation == 1;
 
     std::span<const std::uint8_t> data;
