@@ -537,6 +537,57 @@ private slots:
         QCOMPARE(readFile(out), expected);
         QVERIFY(QFileInfo(out).permissions() & QFileDevice::ReadOther);
     }
+
+    // Real files: compressed, multi-frame, refused formats, a UN patient
+    // name; what the summary says and what --frame reads.
+    void realWorldDicom()
+    {
+        const QString corpus = QStringLiteral("/usr/lib/python3/dist-packages/pydicom/data/test_files");
+        if (!QFile::exists(corpus + "/MR_small_RLE.dcm"))
+            QSKIP("pydicom's corpus is not installed");
+        const CliResult s = runCli({"summary", corpus + "/MR_small_jpeg_ls_lossless.dcm"});
+        QCOMPARE(s.code, 0);
+        QVERIFY(s.outText().contains("\nDecoded : JPEG-LS Lossless Image Compression (1.2.840.10008.1.2.4.80)\n"));
+        const CliResult plain = runCli(QStringList{"stats", corpus + "/MR_small.dcm", "--pixels"} + roi(0, 0, 64, 64));
+        const CliResult rle = runCli(QStringList{"stats", corpus + "/MR_small_RLE.dcm", "--pixels"} + roi(0, 0, 64, 64));
+        QCOMPARE(rle.code, 0);
+        QCOMPARE(rle.outText(), plain.outText());
+
+        // rtdose.dcm: 15 frames of 32-bit dose beyond a 16-bit pixel.
+        const CliResult dose = runCli(QStringList{"stats", corpus + "/rtdose.dcm", "--frame", "2"} + roi(0, 0, 2, 2));
+        QCOMPARE(dose.code, 1);
+        QVERIFY(dose.out.isEmpty());
+        QVERIFY2(dose.errText().contains("Bits Allocated 32"), qPrintable(dose.errText()));
+
+        const QString anon = path(QStringLiteral("rtdose_rle_anon.dcm"));
+        const CliResult a = runCli({"anonymise", corpus + "/rtdose_rle.dcm", "--out", anon});
+        QCOMPARE(a.code, 0);
+        const QByteArray copy = readFile(anon);
+        QVERIFY(!copy.contains("Lastname^Firstname"));
+        QVERIFY(!copy.contains("id11111"));
+        QCOMPARE(copy.size(), readFile(corpus + "/rtdose_rle.dcm").size());
+    }
+
+    // Without any pixel spacing: summary prints it empty, ws takes the field
+    // of view as columns x --pixel-size.
+    void unknownPixelSpacing()
+    {
+        DicomImage im;
+        im.columns = im.rows = 16;
+        im.pixel = [](int x, int y) { return (x * 7 + y * 13) % 17; };
+        im.pixelSpacing.clear();
+        const QString file = dicom(QStringLiteral("nosp.dcm"), im);
+        const CliResult s = runCli({"summary", file});
+        QCOMPARE(s.code, 0);
+        QVERIFY(s.outText().contains("\npixel-spacing \n"));
+        const CliResult given = runCli(QStringList{"ws", file, "--pixel-size", "0.5"} + roi(0, 0, 16, 16));
+        QCOMPARE(given.code, 0);
+        im.pixelSpacing = "0.5\\0.5";
+        const CliResult known = runCli(QStringList{"ws", dicom(QStringLiteral("sp.dcm"), im)} + roi(0, 0, 16, 16));
+        QCOMPARE(known.code, 0);
+        // The tables name the file; past that line they are the same.
+        QCOMPARE(given.outText().section('\n', 1), known.outText().section('\n', 1));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCli)
