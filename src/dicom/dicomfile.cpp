@@ -4,10 +4,12 @@
 
 namespace tarven::dicom {
 
-LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& dict, bool windowLocked)
+LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& dict, bool windowLocked, bool inflate)
 {
     LoadedDicom f;
-    if (auto inflated = inflatedFile(bytes, dict)) {
+    if (!inflate)
+        f.deflated = readMetaGroup(bytes, dict).transferSyntax == deflatedUid;
+    else if (auto inflated = inflatedFile(bytes, dict)) {
         bytes = std::move(*inflated);
         f.deflated = true;
     }

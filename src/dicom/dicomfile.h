@@ -26,7 +26,9 @@ struct LoadedDicom {
 // deflated (Error naming the syntax when it does not inflate). Values that do
 // not convert stop the walk as the walk says (walk.error); the pixel module
 // is read all the same.
-LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& dict, bool windowLocked);
+// `inflate` false: the bytes are a deflated file's data already inflated.
+LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& dict, bool windowLocked,
+                          bool inflate = true);
 
 // Frame `frame` (1-based) on show: drops a frame appended before, appends
 // this one when it needs converting, and returns it with `header` set to the

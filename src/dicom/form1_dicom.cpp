@@ -190,11 +190,19 @@ void TForm1::ReadDicom()
     EditHeader->setText(QStringLiteral(" "));
     memoClear(Memo_ermnt);
 
+    // Read again without a new load: the frame appended before goes, and a
+    // deflated data set is inflated already.
+    bool inflate = true;
+    if (loadedDicom) {
+        if (static_cast<std::int64_t>(imageData.size()) > loadedDicom->dataSize)
+            imageData.resize(static_cast<std::size_t>(loadedDicom->dataSize));
+        inflate = !loadedDicom->deflated;
+    }
     forgetDicomFrames();
     // A deflated data set is inflated before the walk; the loaded data is then
     // the inflated file, and its size is what the file-size box shows.
     auto file = std::make_shared<dicom::LoadedDicom>(
-        dicom::readDicomFile(imageData, dictionaryOf(dictionaryText), CheckBoxWLock->isChecked()));
+        dicom::readDicomFile(imageData, dictionaryOf(dictionaryText), CheckBoxWLock->isChecked(), inflate));
     if (file->deflated)
         EditFileSize->setText(intText(file->dataSize));
     const dicom::WalkResult& res = file->walk;

@@ -298,6 +298,34 @@ PreparedFrame prepareFrame(std::span<const std::uint8_t> bytes, const PixelModul
     if (static_cast<std::int64_t>(data.size()) < frameBytes)
         throw Error("The decoded frame is shorter than the image. No pixels are shown.");
 
+    if (samples == 1 && m.bitsAllocated == 16 && photometric != "PALETTE COLOR") {
+        // 16-bit grey (decoded, or stored unsigned above 32767): straight to
+        // words, the sign taken from Bits Stored, in one pass.
+        const int bits = m.bitsStored > 0 && m.bitsStored < 16 ? static_cast<int>(m.bitsStored) : 16;
+        const std::uint32_t mask = (std::uint32_t{1} << bits) - 1, sign = std::uint32_t{1} << (bits - 1);
+        out.words.resize(static_cast<std::size_t>(pixels) * 2);
+        const std::uint8_t* src = data.data();
+        std::uint8_t* dst = out.words.data();
+        std::uint32_t high = 0;
+        for (std::int64_t i = 0; i < pixels; ++i, src += 2, dst += 2) {
+            std::uint32_t v = (big ? (std::uint32_t{src[0]} << 8 | src[1]) : (std::uint32_t{src[1]} << 8 | src[0])) & mask;
+            if (isSigned && (v & sign))
+                v |= ~mask;
+            high |= v;
+            dst[0] = static_cast<std::uint8_t>(v);
+            dst[1] = static_cast<std::uint8_t>(v >> 8);
+        }
+        // Unsigned values above 32767, where the file says unsigned: all
+        // move down by 32768 (the top bit flips), exactly.
+        if (!isSigned && m.unsignedGiven && bits == 16 && (high & 0x8000)) {
+            for (std::size_t i = 1; i < out.words.size(); i += 2)
+                out.words[i] ^= 0x80;
+            out.unsignedShift = 32768;
+        }
+        out.appended = true;
+        return out;
+    }
+
     GreyValues grey;
     grey.v.resize(static_cast<std::size_t>(pixels));
     grey.fromUnsigned = !isSigned;
