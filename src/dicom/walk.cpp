@@ -239,6 +239,8 @@ namespace {
 std::string windowText(const std::string& value)
 {
     std::string t = value.substr(0, value.find('\\'));
+    while (!t.empty() && t.back() == '\0') // NUL padding of some writers
+        t.pop_back();
     const std::size_t b = t.find_first_not_of(' ');
     t = b == std::string::npos ? std::string() : t.substr(b);
     const std::size_t blank = t.find(' ');
