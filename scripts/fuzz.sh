@@ -19,10 +19,14 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
 fi
 mkdir -p "$out"
 
-flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I$here/src"
+flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I$here/src -I/usr/include/openjpeg-2.5"
+# The codec libraries the decoders stand on (Debian's, not instrumented).
+libs="-ldcmjpls -ldcmjpeg -ldcmdata -loflog -lofstd -lopenjp2 -lz"
 engine="$here/src/dicom/dictionary.cpp $here/src/dicom/dictionary_table.cpp $here/src/dicom/walk.cpp
         $here/src/dicom/anonymise.cpp $here/src/common/numeric.cpp $here/src/common/errors.cpp
-        $here/src/ct/ctslice.cpp $here/src/io/rawload.cpp"
+        $here/src/ct/ctslice.cpp $here/src/io/rawload.cpp
+        $here/src/dicom/codecs.cpp $here/src/dicom/pixelframe.cpp $here/src/dicom/dicomfile.cpp
+        $here/src/dicom/charset.cpp"
 
 # The engine objects once (the generated table is large), then each target.
 objs=""
@@ -39,7 +43,7 @@ status=0
 for target in "$here"/fuzz/fuzz_*.cpp; do
     name=$(basename "$target" .cpp)
     # shellcheck disable=SC2086
-    $cxx $flags "$target" $objs -o "$out/$name"
+    $cxx $flags "$target" $objs $libs -o "$out/$name"
     corpus="$out/corpus_$name"
     mkdir -p "$corpus"
     set -- "$corpus"

@@ -256,6 +256,7 @@ void TForm1::createControls()
     EditFOV = edit(b, "EditFOV", 84, 142, 96, QStringLiteral("0"));
     label(b, 8, 168, QStringLiteral("PixelSpacing"));
     EditPixelSpacing = edit(b, "EditPixelSpacing", 84, 166, 96, QStringLiteral("0"));
+    createFrameSelector(b);
 
     // Page "-c-": the analyses of our own, one button each.
     TabSheet3 = new QWidget;

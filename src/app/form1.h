@@ -15,11 +15,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
 class QFileDialog;
 class QFrame;
+class QSpinBox;
+namespace tarven::dicom {
+struct LoadedDicom;
+}
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -205,6 +210,12 @@ public:
     void RenderView();
     void buildDictionaryText(); // joins the DICOM dictionary into dictionaryText
     void ReadDicom();
+    // Multi-frame DICOM: the frame on show (1-based) on page "-b-".
+    QSpinBox* FrameSelector = nullptr;
+    std::shared_ptr<tarven::dicom::LoadedDicom> loadedDicom; // the DICOM file on show, for its other frames
+    void createFrameSelector(QWidget* page);
+    void FrameSelectorChange(int frame);
+    void forgetDicomFrames(); // a load that is not DICOM
     void ReadROI();
     void loadFile(const QString& fileName, bool dropped); // the common steps of loading
 

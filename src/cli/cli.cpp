@@ -8,7 +8,9 @@
 #include "common/numeric.h"
 #include "common/pixels.h"
 #include "dicom/anonymise.h"
+#include "dicom/codecs.h"
 #include "dicom/dictionary.h"
+#include "dicom/dicomfile.h"
 #include "dicom/walk.h"
 #include "io/rawload.h"
 #include "mtf/mtf.h"
@@ -61,7 +63,7 @@ constexpr OptionSpec kOptions[] = {
     {"--centre", 2},     {"--invert", 0},     {"--pixels", 0},       {"--hist", 0},       {"--direction", 1},
     {"--lines", 1},      {"--base", 1},       {"--pixel-size", 1},   {"--table", 1},      {"--plot", 1},
     {"--segment", 2},    {"--shift", 2},      {"--max-segments", 1}, {"--trend", 1},      {"--trend-average", 1},
-    {"--fov", 1},
+    {"--fov", 1},        {"--frame", 1},
     {"--method", 1},     {"--oversample", 1}, {"--no-kernel-correction", 0}, {"--smooth", 0}, {"--format", 1},
     {"--slit", 0},
 };
@@ -83,21 +85,22 @@ const std::vector<CommandSpec>& commands()
          "summary FILE\n    the acquisition summary, then the lines\n    matrix X Y, header H, pixel-spacing P, window "
          "WIDTH LEVEL\n"},
         {"render",
-         {"--out", "--window", "--auto", "--zoom", "--centre", "--invert"},
+         {"--frame", "--out", "--window", "--auto", "--zoom", "--centre", "--invert"},
          "render FILE --out IMAGE [--window WIDTH LEVEL] [--auto] [--zoom CODE] [--centre X Y] [--invert]\n"
-         "    writes the 512 x 512 display (PNG or BMP by the extension); --auto takes the window from \"AutoW\"\n"},
+         "    writes the 512 x 512 display (PNG or BMP by the extension); --auto takes the window from \"AutoW\"\n"
+         "    --frame K (render, stats, mtf, ws): frame K of a multi-frame DICOM file, from 1\n"},
         {"stats",
-         {"--roi", "--pixels", "--hist"},
+         {"--frame", "--roi", "--pixels", "--hist"},
          "stats FILE --roi X Y W H [--pixels | --hist]\n"
          "    mean TAB SD; with --pixels or --hist also the text \"Ave/SD\" puts on the clipboard\n"},
         {"mtf",
-         {"--roi", "--direction", "--lines", "--base", "--pixel-size", "--table", "--plot"},
+         {"--frame", "--roi", "--direction", "--lines", "--base", "--pixel-size", "--table", "--plot"},
          "mtf FILE --roi X Y W H [--direction x|y] [--lines L] [--base K] [--pixel-size MM]\n"
          "    [--table mtf|lsf|summary|fwhm] [--plot IMAGE]\n"
          "    the MTF listing (default), the LSF listing, the summary table for line counts 1 .. L,\n"
          "    or the line FWHM=; the pixel size defaults to the file's pixel spacing\n"},
         {"ws",
-         {"--roi", "--direction", "--segment", "--shift", "--max-segments", "--trend", "--trend-average",
+         {"--frame", "--roi", "--direction", "--segment", "--shift", "--max-segments", "--trend", "--trend-average",
           "--pixel-size", "--fov", "--table", "--plot"},
          "ws FILE --roi X Y W H [--direction x|y] [--segment N M] [--shift ALONG ACROSS] [--max-segments K]\n"
          "    [--trend ORDER] [--trend-average ORDER] [--pixel-size MM] [--fov MM] [--table result|smooth]\n"
@@ -328,11 +331,13 @@ void headerCheck(Viewer& v)
     }
 }
 
-// The DICOM reader as the window runs it on a fresh start.
-void readDicom(Viewer& v)
+// The DICOM reader as the window runs it on a fresh start, then the frame on
+// show (1-based) prepared as 16-bit words.
+void readDicom(Viewer& v, std::int64_t frame)
 {
     v.header = " ";
-    v.walk = dicom::walkDicom(v.bytes, dicom::builtinDictionary(), false);
+    dicom::LoadedDicom file = dicom::readDicomFile(v.bytes, dicom::builtinDictionary(), false);
+    v.walk = file.walk;
     const dicom::WalkResult& res = v.walk;
     if (res.dicmFound) {
         v.swap = false;
@@ -344,9 +349,6 @@ void readDicom(Viewer& v)
         put(v.sizeX, val.rows);
         put(v.sizeY, val.columns);
         put(v.photometric, val.photometric);
-        put(v.pixelSpacingText, val.pixelSpacingText);
-        if (val.pixelSpacing)
-            v.pixelSpacing = *val.pixelSpacing;
         if (val.fov) {
             v.fov = dicom::displayText(*val.fov);
             v.wsFov = v.fov;
@@ -361,15 +363,38 @@ void readDicom(Viewer& v)
             v.header = formatInt(*res.pixelOffset);
         if (res.error)
             std::rethrow_exception(res.error);
+        v.pixelSpacingText = dicom::displayText(file.spacing.text);
+        v.pixelSpacing = file.spacing.value;
+        const dicom::PreparedFrame shown = dicom::showFrame(v.bytes, file, frame);
+        if (file.module.pixelOffset)
+            v.header = formatInt(shown.header);
+        if (shown.appended)
+            v.swap = false;
+        if (shown.unsignedShift)
+            dicom::applyUnsignedShift(v.intercept, v.slope, v.level, shown.unsignedShift, false);
+        v.summary += dicom::displayText(dicom::loadSummary(file, shown));
         std::swap(v.sizeX, v.sizeY); // the walk gave Rows to X and Columns to Y
-        if (res.syntax == dicom::Syntax::ExplicitBig)
+        if (res.syntax == dicom::Syntax::ExplicitBig && !shown.appended)
             v.swap = true;
+    } else if (frame != 1) {
+        throw Error("Frame " + std::to_string(frame) + " is out of range: the file holds 1 frame.");
     }
-    const double size = parseFloat(v.pixelSpacingText);
-    if (v.fov.empty()) {
-        v.fov = formatGeneral(parseInt(v.sizeX) * size);
+    // An unknown pixel size leaves the field of view to be given.
+    if (v.fov.empty() && !v.pixelSpacingText.empty()) {
+        v.fov = formatGeneral(parseInt(v.sizeX) * parseFloat(v.pixelSpacingText));
         v.wsFov = v.fov;
     }
+}
+
+// --frame K (1-based, default 1).
+std::int64_t frameOf(const CommandLine& cl)
+{
+    if (!cl.has("--frame"))
+        return 1;
+    const std::int32_t k = parseInt(cl.value("--frame"));
+    if (k < 1)
+        throw Error("--frame " + cl.value("--frame") + " is out of range: frames are numbered from 1.");
+    return k;
 }
 
 // Loading as the "Load" button does, the matrix dialog confirmed with its
@@ -388,7 +413,7 @@ void load(const CommandLine& cl, Viewer& v)
         answer = cl.value("--raw", 0) + " " + cl.value("--raw", 1);
     } else {
         v.dicom = true;
-        readDicom(v);
+        readDicom(v, frameOf(cl));
         answer = v.sizeX + " " + v.sizeY;
     }
     const Matrix m = parseMatrixAnswer(answer, fileSize, 2);
@@ -742,6 +767,10 @@ void commandWs(const Context& cx)
     // the FOV query that a pixel size of 0 brings up.
     if (cx.cl.has("--fov"))
         v.wsFov = cx.cl.value("--fov");
+    // Without a field of view from the file, a given pixel size makes it:
+    // columns x pixel size.
+    if (v.dicom && v.pixelSpacingText.empty() && !cx.cl.has("--fov") && cx.cl.has("--pixel-size"))
+        v.wsFov = formatGeneral(matrix * delta);
     if (delta == 0 && cx.cl.has("--fov"))
         delta = floatDiv(parseFloat(v.wsFov), matrix);
     p.delta = delta;
@@ -810,6 +839,10 @@ void commandAnonymise(const Context& cx)
     v.path = cx.cl.file;
     v.bytes = readWholeFile(cx.cl.file);
     refuseInputAsOutput(v, outPath);
+    // A deflated data set is anonymised inflated and deflated again.
+    std::optional<std::vector<std::uint8_t>> inflated = dicom::inflatedFile(v.bytes, dicom::builtinDictionary());
+    if (inflated)
+        v.bytes = std::move(*inflated);
     dicom::AnonymisedCopy copy =
         dicom::anonymisedCopy(v.bytes, static_cast<std::int64_t>(v.bytes.size()), dicom::builtinDictionary());
     // A copy that nothing was anonymised in must not pass for an anonymised
@@ -819,6 +852,8 @@ void commandAnonymise(const Context& cx)
         throw Error("not a DICOM file (no \"DICM\" in the first 256 bytes): nothing was anonymised, no copy written");
     if (copy.pixelOffset < 0)
         throw Error("the elements end before the pixel data: what follows could not be anonymised, no copy written");
+    if (inflated)
+        copy.bytes = dicom::deflatedFile(copy.bytes, dicom::builtinDictionary());
     writeFileReplacing(outPath, copy.bytes);
 }
 

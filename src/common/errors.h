@@ -41,6 +41,10 @@ inline constexpr std::string_view intDivByZero = "ゼロによる除算";
 inline constexpr std::string_view cannotOpenFile = "ファイル %s は開けません";
 } // namespace msg
 
+// A value as a message quotes it: control bytes (NUL, TAB, ...) written as
+// "\x01", so that the quote is never cut at a NUL and shows every byte.
+std::string visibleControls(std::string_view text);
+
 // Replaces the first "%s" of pattern with arg.
 std::string formatMessage(std::string_view pattern, std::string_view arg);
 

@@ -2,7 +2,10 @@
 // The anonymised copy of a DICOM file: the same bytes at the same offsets,
 // with every value of the patient group 0010 overwritten by "1" characters.
 //
-// Only values of the patient group's text and number elements are replaced.
+// Only values of the patient group's text and number elements are replaced,
+// and defined-length values of VR UN (elements the writer did not know),
+// unless such a value begins with an item tag: then it is an encoded
+// sequence, whose bytes are structure and are copied.
 // Sequences of the group (an explicit SQ, or an implicit one that the
 // dictionary names SQ) are copied as they stand, so that the copy parses as
 // the original does; their nested values are not replaced. Everything else

@@ -8,6 +8,8 @@
 #include "app/startup.h"
 #include "common/errors.h"
 #include "dicom/anonymise.h"
+#include "dicom/codecs.h"
+#include "dicom/dicomfile.h"
 #include "dicom/dictionary.h"
 #include "dicom/walk.h"
 #include "mtf/form2.h"
@@ -22,7 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSaveFile>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStringDecoder>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -117,6 +122,61 @@ void setAnalysisFov(const QString& text)
 
 } // namespace
 
+namespace {
+
+// Unsigned values moved down by 32768: the intercept and level boxes follow,
+// by the difference to the shift of the frame shown before.
+void applyShift(TForm1* f, const dicom::PreparedFrame& shown, dicom::LoadedDicom& file)
+{
+    if (shown.appended)
+        f->CheckBoxSwp->setChecked(false); // appended words are little endian
+    const std::int32_t change = shown.unsignedShift - file.appliedShift;
+    if (change == 0)
+        return;
+    std::string intercept = f->EditRInterupt->text().toStdString();
+    std::string level = f->EditULVL2->text().toStdString();
+    dicom::applyUnsignedShift(intercept, f->EditRSlope->text().toStdString(), level, change,
+                              f->CheckBoxWLock->isChecked());
+    file.appliedShift = shown.unsignedShift;
+    f->EditRInterupt->setText(QString::fromStdString(intercept));
+    f->EditULVL2->setText(QString::fromStdString(level));
+}
+
+} // namespace
+
+void TForm1::createFrameSelector(QWidget* page)
+{
+    auto* caption = new QLabel(QStringLiteral("Frame#"), page);
+    caption->setGeometry(140, 4, 56, 16);
+    FrameSelector = new QSpinBox(page);
+    FrameSelector->setObjectName(QStringLiteral("FrameSelector"));
+    FrameSelector->setGeometry(140, 22, 64, 24);
+    FrameSelector->setRange(1, 1);
+    FrameSelector->setEnabled(false);
+    connect(FrameSelector, &QSpinBox::valueChanged, this,
+            [this](int frame) { tarven::guarded(this, [&] { FrameSelectorChange(frame); }); });
+}
+
+void TForm1::forgetDicomFrames()
+{
+    loadedDicom.reset();
+    if (FrameSelector) {
+        const QSignalBlocker block(FrameSelector);
+        FrameSelector->setRange(1, 1);
+        FrameSelector->setEnabled(false);
+    }
+}
+
+void TForm1::FrameSelectorChange(int frame)
+{
+    if (!loadedDicom)
+        return;
+    const dicom::PreparedFrame shown = dicom::showFrame(imageData, *loadedDicom, frame);
+    EditHeader->setText(intText(shown.header));
+    applyShift(this, shown, *loadedDicom);
+    ButtonDisp->click();
+}
+
 void TForm1::buildDictionaryText() { dictionaryText = QString::fromStdString(dicom::builtinDictionaryText()); }
 
 void TForm1::ReadDicom()
@@ -130,7 +190,22 @@ void TForm1::ReadDicom()
     EditHeader->setText(QStringLiteral(" "));
     memoClear(Memo_ermnt);
 
-    const dicom::WalkResult res = dicom::walkDicom(imageData, dictionaryOf(dictionaryText), CheckBoxWLock->isChecked());
+    // Read again without a new load: the frame appended before goes, and a
+    // deflated data set is inflated already.
+    bool inflate = true;
+    if (loadedDicom) {
+        if (static_cast<std::int64_t>(imageData.size()) > loadedDicom->dataSize)
+            imageData.resize(static_cast<std::size_t>(loadedDicom->dataSize));
+        inflate = !loadedDicom->deflated;
+    }
+    forgetDicomFrames();
+    // A deflated data set is inflated before the walk; the loaded data is then
+    // the inflated file, and its size is what the file-size box shows.
+    auto file = std::make_shared<dicom::LoadedDicom>(
+        dicom::readDicomFile(imageData, dictionaryOf(dictionaryText), CheckBoxWLock->isChecked(), inflate));
+    if (file->deflated)
+        EditFileSize->setText(intText(file->dataSize));
+    const dicom::WalkResult& res = file->walk;
 
     if (res.dicmFound) {
         CheckBoxSwp->setChecked(false);
@@ -169,10 +244,6 @@ void TForm1::ReadDicom()
         put(EditrawSizeY, v.columns);
         if (v.photometric)
             photometric = valueText(*v.photometric);
-        put(EditPixelSpacing, v.pixelSpacingText);
-        put(fieldOf(tarven::windows().form2, "Editdx"), v.pixelSpacingText);
-        if (v.pixelSpacing)
-            pixelSpacing = *v.pixelSpacing;
         if (v.fov) {
             fovText = valueText(*v.fov);
             EditFOV->setText(fovText);
@@ -195,17 +266,45 @@ void TForm1::ReadDicom()
         if (res.error)
             std::rethrow_exception(res.error);
 
+        // The pixel spacing: (0028,0030), else (0018,1164), else (0018,2010);
+        // none leaves it empty (unknown), and the analyses ask for it.
+        const std::optional<std::string> spacing =
+            file->spacing.text.empty() ? std::optional<std::string>(std::string()) : file->spacing.text;
+        put(EditPixelSpacing, spacing);
+        put(fieldOf(tarven::windows().form2, "Editdx"), spacing);
+        pixelSpacing = file->spacing.value.value_or(0.0);
+
+        // The frame on show: where it stands in the file, or decoded or
+        // converted and appended to the loaded data.
+        const dicom::PreparedFrame shown = dicom::showFrame(imageData, *file, 1);
+        if (file->module.pixelOffset)
+            EditHeader->setText(intText(shown.header));
+        applyShift(this, shown, *file);
+        Memo1->setPlainText(Memo1->toPlainText() +
+                            utf8(dicom::loadSummary(*file, shown)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        loadedDicom = file;
+        {
+            const QSignalBlocker block(FrameSelector);
+            FrameSelector->setRange(1, static_cast<int>(std::min<std::int64_t>(file->module.frames, 1 << 30)));
+            FrameSelector->setValue(1);
+            FrameSelector->setEnabled(file->module.frames > 1);
+        }
+
         // Final step: the walk gave Rows to X and Columns to Y.
         const QString x = EditrawSizeX->text();
         EditrawSizeX->setText(EditrawSizeY->text());
         EditrawSizeY->setText(x);
-        if (res.syntax == dicom::Syntax::ExplicitBig)
+        if (res.syntax == dicom::Syntax::ExplicitBig && !shown.appended)
             CheckBoxSwp->setChecked(true);
         StringGridDTag->setRowCount(static_cast<int>(res.nextRow));
     } else {
         StringGridDTag->setRowCount(rowsBefore);
     }
 
+    // An unknown pixel size (no spacing element) leaves the field of view
+    // empty: the MTF and Wiener spectrum windows ask for it.
+    if (res.dicmFound && EditPixelSpacing->text().isEmpty())
+        return;
     const double size = toFloat(EditPixelSpacing);
     if (TForm2* form2 = tarven::windows().form2)
         form2->pixelSize = size;

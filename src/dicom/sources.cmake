@@ -4,9 +4,29 @@ target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dictionary_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/walk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/anonymise.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codecs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pixelframe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dicomfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/charset.cpp
 )
 if(TARVEN_BUILD_GUI)
   target_sources(tarven_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/form1_dicom.cpp
   )
 endif()
+
+# The codec libraries from Debian's packages: zlib (deflated data sets),
+# OpenJPEG (JPEG 2000) through pkg-config, DCMTK (JPEG, JPEG-LS, RLE) by its
+# library names, since its CMake package file pulls in far more than the
+# decoders.
+find_package(ZLIB REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TARVEN_OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
+find_path(TARVEN_DCMTK_INCLUDE_DIR dcmtk/dcmdata/dcpixel.h REQUIRED)
+set(TARVEN_DCMTK_LIBRARIES "")
+foreach(lib dcmjpls dcmjpeg dcmdata oflog ofstd)
+  find_library(TARVEN_DCMTK_${lib} NAMES ${lib} REQUIRED)
+  list(APPEND TARVEN_DCMTK_LIBRARIES ${TARVEN_DCMTK_${lib}})
+endforeach()
+target_include_directories(tarven_core SYSTEM PRIVATE ${TARVEN_DCMTK_INCLUDE_DIR})
+target_link_libraries(tarven_core PUBLIC ${TARVEN_DCMTK_LIBRARIES} PkgConfig::TARVEN_OPENJPEG ZLIB::ZLIB)

@@ -2,9 +2,14 @@
 
 #include "common/numeric.h"
 
+#include "common/errors.h"
+#include "dicom/charset.h"
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace tarven::dicom {
 
@@ -59,6 +64,18 @@ Syntax syntaxOfUid(std::string_view uid)
     if (uid == "1.2.840.10008.1.2.2")
         return Syntax::ExplicitBig;
     return Syntax::None;
+}
+
+std::string tagText(std::uint16_t group, std::uint16_t element)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s = "(";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        s += digits[(group >> shift) & 0xF];
+    s += ',';
+    for (int shift = 12; shift >= 0; shift -= 4)
+        s += digits[(element >> shift) & 0xF];
+    return s + ')';
 }
 
 std::string hex4(std::int64_t value)
@@ -215,14 +232,26 @@ std::optional<Element> ElementWalker::next()
 
 namespace {
 
-// Window centre and width: the text before the first "\", and no more
-// characters than stand before the value's first blank.
+// Window centre and width: the first value (before "\\"), without the
+// blanks DS allows around it; an integral decimal ("40.0", "+40", "4.0E1")
+// is written as the integer the render converts. A value with a true
+// fraction stays as it is, and the render refuses it.
 std::string windowText(const std::string& value)
 {
     std::string t = value.substr(0, value.find('\\'));
-    const std::size_t blank = value.find(' ');
-    if (blank != std::string::npos && t.size() > blank)
+    while (!t.empty() && t.back() == '\0') // NUL padding of some writers
+        t.pop_back();
+    const std::size_t b = t.find_first_not_of(' ');
+    t = b == std::string::npos ? std::string() : t.substr(b);
+    const std::size_t blank = t.find(' ');
+    if (blank != std::string::npos)
         t.resize(blank);
+    try {
+        const double v = parseFloat(t);
+        if (v == std::trunc(v) && std::fabs(v) <= 2147483647.0)
+            return formatInt(static_cast<std::int64_t>(v));
+    } catch (const Error&) {
+    }
     return t;
 }
 
@@ -236,10 +265,18 @@ void applyActions(std::uint16_t g, std::uint16_t e, const std::string& s, bool w
         case 0x0011: out.columns = s; break;
         case 0x0004: out.photometric = s; break;
         case 0x0030: {
-            // A value without "\" gives an empty spacing, which does not convert.
-            const std::size_t bs = s.find('\\');
-            out.pixelSpacingText = bs == std::string::npos ? std::string() : s.substr(0, bs);
-            out.pixelSpacing = parseFloat(*out.pixelSpacingText);
+            // The first value; a single value is taken as it is. One that
+            // does not convert leaves the spacing to the other elements (or
+            // unknown): a valid image is never refused for its spacing.
+            std::string t = s.substr(0, s.find('\\'));
+            while (!t.empty() && (t.back() == ' ' || t.back() == '\0'))
+                t.pop_back();
+            t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
+            try {
+                out.pixelSpacing = parseFloat(t);
+                out.pixelSpacingText = t;
+            } catch (const Error&) {
+            }
             break;
         }
         case 0x1050:
@@ -264,6 +301,24 @@ void applyActions(std::uint16_t g, std::uint16_t e, const std::string& s, bool w
         else if (e == 0x1210)
             out.kernel = s;
     }
+}
+
+// A value that did not convert, with the element it came from, so that the
+// user knows which value of the file failed.
+std::string namedFailure(std::uint16_t g, std::uint16_t e, const Error& error)
+{
+    const char* name = "";
+    if (g == 0x0028) {
+        switch (e) {
+        case 0x0100: name = " Bits Allocated"; break;
+        case 0x0101: name = " Bits Stored"; break;
+        case 0x0102: name = " High Bit"; break;
+        case 0x1052: name = " Rescale Intercept"; break;
+        case 0x1053: name = " Rescale Slope"; break;
+        default: break;
+        }
+    }
+    return tagText(g, e) + name + ": " + error.what();
 }
 
 // The acquisition summary line of an element, and whether it goes before
@@ -325,6 +380,7 @@ WalkResult walkDicom(std::span<const std::uint8_t> bytes, const Dictionary& dict
     ElementWalker walker(bytes, dict, dicm + 4);
     std::int64_t r = 1;
     std::string summary;
+    std::unique_ptr<TextDecoder> decoder; // from (0008,0005) on
     while (auto el = walker.next()) {
         TagRow row;
         row.group = el->group;
@@ -358,6 +414,16 @@ WalkResult walkDicom(std::span<const std::uint8_t> bytes, const Dictionary& dict
                     : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
                 s = decimal(v);
             }
+            // Text in the file's character set is shown in UTF-8; a value that
+            // does not convert keeps its bytes.
+            if (decoder && charsetVr(el->vr))
+                if (auto text = decoder->toUtf8(s, el->vr == "PN"))
+                    s = std::move(*text);
+            if (el->group == 0x0008 && el->element == 0x0005) {
+                decoder = std::make_unique<TextDecoder>(s);
+                if (!decoder->active())
+                    decoder.reset();
+            }
             row.data = s;
             row.name = el->name.empty() && (el->group & 1) ? std::string("Private Tag") : std::string(el->name);
             res.log.push_back(std::to_string(r) + '\t' + hex4(el->group) + '\t' + hex4(el->element) + '\t' +
@@ -365,6 +431,14 @@ WalkResult walkDicom(std::span<const std::uint8_t> bytes, const Dictionary& dict
                               shownValue(s) + '\t' + std::string(el->name));
             try {
                 applyActions(el->group, el->element, s, windowLocked, res.values);
+            } catch (const ConvertError& e) {
+                res.error = std::make_exception_ptr(ConvertError(namedFailure(el->group, el->element, e)));
+                res.rows.push_back(std::move(row));
+                break;
+            } catch (const MathError& e) {
+                res.error = std::make_exception_ptr(MathError(namedFailure(el->group, el->element, e)));
+                res.rows.push_back(std::move(row));
+                break;
             } catch (...) {
                 res.error = std::current_exception();
                 res.rows.push_back(std::move(row));

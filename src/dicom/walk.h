@@ -33,6 +33,9 @@ std::int64_t findDicm(std::span<const std::uint8_t> bytes);
 // for any other UID.
 Syntax syntaxOfUid(std::string_view uid);
 
+// "(gggg,eeee)": the tag as messages name an element.
+std::string tagText(std::uint16_t group, std::uint16_t element);
+
 // "%4x": upper-case hexadecimal, right-aligned in four places; a negative
 // length shows as its 32-bit pattern (FFFFFFFF).
 std::string hex4(std::int64_t value);

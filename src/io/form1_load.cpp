@@ -51,6 +51,7 @@ void TForm1::loadFile(const QString& fileName, bool dropped)
     imageData.swap(spare);
     if (spare.capacity() > (std::size_t{256} << 20))
         spare = {}; // a very large image's storage is given back at once
+    forgetDicomFrames();
     const auto fileSize = static_cast<std::int64_t>(imageData.size());
     EditFileSize->setText(intText(fileSize));
 

@@ -344,10 +344,15 @@ void TForm2::FormActivate()
         peakCol = peak.col;
         peakRow = peak.row;
         EditFOV->setText(tarven::inputBox(this, QString(), QStringLiteral("FOV(mm)"), EditFOV->text()));
-        (void)toFloat(EditFOV);
-        (void)toInt(EditXMtrx);
+        const double fov = toFloat(EditFOV);
+        const std::int32_t matrix = toInt(EditXMtrx);
         const TForm1* f1 = tarven::windows().form1;
-        Editdx->setText(generalText(f1 ? f1->pixelSpacing : 0.0));
+        double spacing = f1 ? f1->pixelSpacing : 0.0;
+        // A DICOM file without any pixel spacing: the field of view answered
+        // here is what gives the pixel size.
+        if (f1 && f1->loadedDicom && f1->EditPixelSpacing->text().isEmpty() && fov > 0 && matrix > 0)
+            spacing = fov / matrix;
+        Editdx->setText(generalText(spacing));
     });
     activating_ = false;
 }

@@ -266,7 +266,8 @@ void TForm3::ButtonCalClick()
     roiSizeY = toInt(EditROIY);
     const std::int32_t shiftX = toInt(EditShftX);
     const std::int32_t shiftY = toInt(EditShftY);
-    double delta = toFloat(f1->EditPixelSpacing);
+    // An empty pixel spacing (the file gives none) asks for the field of view.
+    double delta = f1->EditPixelSpacing->text().trimmed().isEmpty() ? 0.0 : toFloat(f1->EditPixelSpacing);
 
     WsParams p;
     p.directionY = TForm1::radioIndex(RadioGroupXY) == 1;

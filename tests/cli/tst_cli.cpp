@@ -197,8 +197,18 @@ private slots:
                                         << keep;
         QTest::newRow("render width not a number") << QStringList{"render", d, "--out", keep, "--window", "abc", "600"}
                                                    << notInteger << keep;
-        QTest::newRow("no pixel spacing stops the load")
-            << QStringList{"summary", n} << QStringLiteral("'' は浮動小数点数ではありません") << QString();
+        // Without any pixel spacing the file loads; what needs the pixel size
+        // asks for it.
+        QTest::newRow("mtf without pixel spacing")
+            << (QStringList{"mtf", n} + roi(0, 0, 4, 4))
+            << "the image has no pixel spacing: give the pixel size with --pixel-size MM" << QString();
+        QTest::newRow("ws without pixel spacing")
+            << (QStringList{"ws", n} + roi(0, 0, 4, 4))
+            << "the image has no pixel spacing: give the pixel size with --pixel-size MM or the field of view with "
+               "--fov MM"
+            << QString();
+        QTest::newRow("frame out of range") << (QStringList{"stats", d, "--frame", "2"} + roi(0, 0, 2, 2))
+                                            << QStringLiteral("Frame 2 is out of range: the file holds 1 frame.") << QString();
         QTest::newRow("output over the input") << QStringList{"anonymise", d, "--out", d}
                                                << "ファイル " + d + " は開けません (the input file itself)" << QString();
         QTest::newRow("anonymise raw") << QStringList{"anonymise", raw, "--out", keep}
@@ -268,10 +278,10 @@ private slots:
     void tagsOfAFileThatDoesNotLoad()
     {
         DicomImage im;
-        im.pixelSpacing.clear();
-        const CliResult r = runCli({QStringLiteral("tags"), dicom(QStringLiteral("nops.dcm"), im)});
+        im.slope = "x";
+        const CliResult r = runCli({QStringLiteral("tags"), dicom(QStringLiteral("badslope.dcm"), im)});
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.errText(), QStringLiteral("'' は浮動小数点数ではありません\n"));
+        QCOMPARE(r.errText(), QStringLiteral("(0028,1053) Rescale Slope: 'x ' は浮動小数点数ではありません\n"));
         QCOMPARE(r.outText().count(QLatin1Char('\n')), 1 + 17);
     }
 
@@ -564,6 +574,57 @@ private slots:
         expected.replace("Doe^Jane", "11111111").replace("ID000042", "11111111");
         QCOMPARE(readFile(out), expected);
         QVERIFY(QFileInfo(out).permissions() & QFileDevice::ReadOther);
+    }
+
+    // Real files: compressed, multi-frame, refused formats, a UN patient
+    // name; what the summary says and what --frame reads.
+    void realWorldDicom()
+    {
+        const QString corpus = QStringLiteral("/usr/lib/python3/dist-packages/pydicom/data/test_files");
+        if (!QFile::exists(corpus + "/MR_small_RLE.dcm"))
+            QSKIP("pydicom's corpus is not installed");
+        const CliResult s = runCli({"summary", corpus + "/MR_small_jpeg_ls_lossless.dcm"});
+        QCOMPARE(s.code, 0);
+        QVERIFY(s.outText().contains("\nDecoded : JPEG-LS Lossless Image Compression (1.2.840.10008.1.2.4.80)\n"));
+        const CliResult plain = runCli(QStringList{"stats", corpus + "/MR_small.dcm", "--pixels"} + roi(0, 0, 64, 64));
+        const CliResult rle = runCli(QStringList{"stats", corpus + "/MR_small_RLE.dcm", "--pixels"} + roi(0, 0, 64, 64));
+        QCOMPARE(rle.code, 0);
+        QCOMPARE(rle.outText(), plain.outText());
+
+        // rtdose.dcm: 15 frames of 32-bit dose beyond a 16-bit pixel.
+        const CliResult dose = runCli(QStringList{"stats", corpus + "/rtdose.dcm", "--frame", "2"} + roi(0, 0, 2, 2));
+        QCOMPARE(dose.code, 1);
+        QVERIFY(dose.out.isEmpty());
+        QVERIFY2(dose.errText().contains("Bits Allocated 32"), qPrintable(dose.errText()));
+
+        const QString anon = path(QStringLiteral("rtdose_rle_anon.dcm"));
+        const CliResult a = runCli({"anonymise", corpus + "/rtdose_rle.dcm", "--out", anon});
+        QCOMPARE(a.code, 0);
+        const QByteArray copy = readFile(anon);
+        QVERIFY(!copy.contains("Lastname^Firstname"));
+        QVERIFY(!copy.contains("id11111"));
+        QCOMPARE(copy.size(), readFile(corpus + "/rtdose_rle.dcm").size());
+    }
+
+    // Without any pixel spacing: summary prints it empty, ws takes the field
+    // of view as columns x --pixel-size.
+    void unknownPixelSpacing()
+    {
+        DicomImage im;
+        im.columns = im.rows = 16;
+        im.pixel = [](int x, int y) { return (x * 7 + y * 13) % 17; };
+        im.pixelSpacing.clear();
+        const QString file = dicom(QStringLiteral("nosp.dcm"), im);
+        const CliResult s = runCli({"summary", file});
+        QCOMPARE(s.code, 0);
+        QVERIFY(s.outText().contains("\npixel-spacing \n"));
+        const CliResult given = runCli(QStringList{"ws", file, "--pixel-size", "0.5"} + roi(0, 0, 16, 16));
+        QCOMPARE(given.code, 0);
+        im.pixelSpacing = "0.5\\0.5";
+        const CliResult known = runCli(QStringList{"ws", dicom(QStringLiteral("sp.dcm"), im)} + roi(0, 0, 16, 16));
+        QCOMPARE(known.code, 0);
+        // The tables name the file; past that line they are the same.
+        QCOMPARE(given.outText().section('\n', 1), known.outText().section('\n', 1));
     }
 };
 

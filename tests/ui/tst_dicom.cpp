@@ -232,13 +232,14 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("header");
         namespace fx = tarven::dicom::testing;
-        DicomBytes noSpacing = DicomBytes::withMeta(fx::explicitUid);
-        noSpacing.ex(0x0028, 0x0010, "US", noSpacing.us(2)).ex(0x0028, 0x0030, "DS", "0.5 ");
-        noSpacing.exHead(0x7FE0, 0x0010, "OW", 8).raw({1, 0, 2, 0, 3, 0, 4, 0});
+        DicomBytes badBits = DicomBytes::withMeta(fx::explicitUid);
+        badBits.ex(0x0028, 0x0010, "US", badBits.us(2)).ex(0x0028, 0x0030, "DS", "0.5 ").ex(0x0028, 0x0100, "DS", "ab");
+        badBits.exHead(0x7FE0, 0x0010, "OW", 8).raw({1, 0, 2, 0, 3, 0, 4, 0});
         DicomBytes truncated = DicomBytes::withMeta(fx::explicitUid);
         truncated.ex(0x0028, 0x0030, "DS", "0.5\\0.5 ").exHead(0x0010, 0x0010, "PN", 1000).str("DOE");
         const auto bytes = [](const DicomBytes& d) { return QByteArray(reinterpret_cast<const char*>(d.b.data()), qsizetype(d.size())); };
-        QTest::newRow("pixel spacing without backslash") << bytes(noSpacing) << "'' は浮動小数点数ではありません" << "";
+        QTest::newRow("bits allocated not a number")
+            << bytes(badBits) << "(0028,0100) Bits Allocated: 'ab' は浮動小数点数ではありません" << "";
         QTest::newRow("no DICM") << QByteArray(600, 'x') << "'' は浮動小数点数ではありません" << " ";
         // Ends inside an element: no pixel data found, the load goes on.
         QTest::newRow("truncated") << bytes(truncated) << "" << "";

@@ -147,7 +147,11 @@ TEST(WalkExplicit, WindowValuesAndTheLock)
 {
     struct Case { std::string centre, expected; };
     const Case cases[] = {
-        {"40\\400", "40"}, {"40 ", "40"}, {"40.5", "40.5"}, {"40\\ 400", "40"}, {" 40", ""}, {"-600", "-600"},
+        {"40\\400", "40"}, {"40 ", "40"}, {"40.5", "40.5"}, {"40\\ 400", "40"}, {"-600", "-600"},
+        // DS allows blanks around a value; integral decimals become integers
+        // that the render converts; a true fraction stays for the render to refuse.
+        {" 40", "40"}, {" 400 ", "400"}, {"40.0", "40"}, {"+40", "40"}, {"4.0E1", "40"}, {"-1.5E3", "-1500"},
+        {"40.25", "40.25"}, {"abc", "abc"},
     };
     for (const Case& c : cases) {
         DicomBytes d = DicomBytes::withMeta(fx::explicitUid);
@@ -169,9 +173,12 @@ TEST(WalkExplicit, ValuesThatDoNotConvertStopTheWalk)
 {
     struct Case { std::uint16_t e; std::string value, message; };
     const Case cases[] = {
-        {0x0030, "0.5 ", "'' は浮動小数点数ではありません"}, // no "\": empty spacing
-        {0x0100, "ab", "'ab' は浮動小数点数ではありません"},
-        {0x1052, "x ", "'x ' は浮動小数点数ではありません"},
+        // Each message names the element whose value failed, and shows a
+        // control byte in the value instead of ending there.
+        {0x0100, "ab", "(0028,0100) Bits Allocated: 'ab' は浮動小数点数ではありません"},
+        {0x1052, "x ", "(0028,1052) Rescale Intercept: 'x ' は浮動小数点数ではありません"},
+        {0x1053, std::string("10\0\1", 4), "(0028,1053) Rescale Slope: '10\\x00\\x01' は浮動小数点数ではありません"},
+        {0x0100, "1e300 ", "(0028,0100) Bits Allocated: 不正な浮動小数点数演算命令"},
         {0x1053, "", ""}, // an empty value is no value: nothing to convert
     };
     for (const Case& c : cases) {
@@ -188,7 +195,7 @@ TEST(WalkExplicit, ValuesThatDoNotConvertStopTheWalk)
         ASSERT_TRUE(r.error) << c.value;
         try {
             std::rethrow_exception(r.error);
-        } catch (const ConvertError& e) {
+        } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
         // The element that stopped it is listed; the summary stops before it.

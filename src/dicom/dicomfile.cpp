@@ -1,0 +1,48 @@
+#include "dicom/dicomfile.h"
+
+#include "dicom/codecs.h"
+
+namespace tarven::dicom {
+
+LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& dict, bool windowLocked, bool inflate)
+{
+    LoadedDicom f;
+    if (!inflate)
+        f.deflated = readMetaGroup(bytes, dict).transferSyntax == deflatedUid;
+    else if (auto inflated = inflatedFile(bytes, dict)) {
+        bytes = std::move(*inflated);
+        f.deflated = true;
+    }
+    f.dataSize = static_cast<std::int64_t>(bytes.size());
+    f.walk = walkDicom(bytes, dict, windowLocked);
+    if (f.walk.dicmFound && !f.walk.error)
+        f.module = readPixelModule(bytes, dict);
+    f.spacing = chooseSpacing(f.walk.values.pixelSpacingText, f.module);
+    return f;
+}
+
+PreparedFrame showFrame(std::vector<std::uint8_t>& bytes, const LoadedDicom& file, std::int64_t frame)
+{
+    if (static_cast<std::int64_t>(bytes.size()) > file.dataSize)
+        bytes.resize(static_cast<std::size_t>(file.dataSize));
+    PreparedFrame f = prepareFrame(bytes, file.module, frame);
+    if (f.appended) {
+        f.header = appendedOffset(file.dataSize);
+        bytes.resize(static_cast<std::size_t>(f.header), 0);
+        bytes.insert(bytes.end(), f.words.begin(), f.words.end());
+        f.words = {};
+    }
+    return f;
+}
+
+std::string loadSummary(const LoadedDicom& file, const PreparedFrame& frame)
+{
+    std::string decoded;
+    if (frame.decoded)
+        decoded = file.module.transferSyntax;
+    else if (file.deflated)
+        decoded = std::string(deflatedUid);
+    return summaryAdditions(decoded, file.module, frame, file.spacing);
+}
+
+} // namespace tarven::dicom
