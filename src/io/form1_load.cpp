@@ -47,6 +47,7 @@ void TForm1::loadFile(const QString& fileName, bool dropped)
     // the user had.
     std::vector<std::uint8_t> bytes = readWholeFile(QFile::encodeName(fileName).toStdString());
     imageData.swap(bytes);
+    loadedPath = fileName;
     bytes = {};
     const auto fileSize = static_cast<std::int64_t>(imageData.size());
     EditFileSize->setText(intText(fileSize));
