@@ -62,6 +62,7 @@ public:
     // ---- loaded data ----
     std::vector<std::uint8_t> imageData; // the whole loaded file, header included
     QString filePath;
+    QString loadedPath; // the file imageData was read from: no save may write over it
 
     // ---- module variables (converted copies of the boxes, and state without a box) ----
     std::int32_t bytesPerPixel = 0;
@@ -279,7 +280,8 @@ public:
     tarven::PresetTable* Table1 = nullptr;
     // The pixel-access rule over imageData with headerOffset, matrixX and "Swap".
     tarven::PixelAccess pixelAccess() const;
-    void drawRoiFrame();                      // inverts the focus frame of roiRect on Image1
+    void drawRoiFrame();                      // toggles the frame of roiRect on Image1 (drawn twice it is gone)
+    void endMouseDrags();                     // an error ends a window drag, pan, ROI edit or line drawing
     void clearLineOverlay(bool keepLastRowAndColumn);
     void drawProfileLine();
     void showLineBox();                       // Shape1 geometry := lineBox

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 
 class TForm1;
 class TForm2;
@@ -21,6 +22,11 @@ struct Windows {
     TForm5* form5 = nullptr;
 };
 Windows& windows();
+
+// Opens files named on the command line ("Open with") as a drop of them
+// would, once the event loop runs, inside the handler guard: a file that
+// cannot be read or converted shows its message and the program goes on.
+void openCommandLineFiles(const QStringList& fileNames);
 
 // Deletes the windows (tests call it between cases).
 void destroyWindows();

@@ -333,14 +333,10 @@ void TForm1::ButtonSAVE_DICOMtagClick()
     QString proposal = filePath;
     proposal.chop(4);
     proposal += QStringLiteral("_anonymous");
-    const QString name = runFileDialog(SaveDialogImg, proposal);
+    // The copy never replaces the file it was made from.
+    const QString name = runSaveDialog(SaveDialogImg, proposal, loadedPath);
     if (name.isEmpty())
         return;
-
-    // The copy never replaces the file it was made from.
-    const QFileInfo target(name);
-    if (target.exists() && target.canonicalFilePath() == QFileInfo(filePath).canonicalFilePath())
-        throw FileError(formatMessage(msg::cannotOpenFile, name.toStdString()) + " (the loaded file itself)");
     filePath = name;
     EditPathFileName->setText(name);
 
@@ -353,7 +349,7 @@ void TForm1::ButtonSAVE_DICOMtagClick()
         !file.commit())
         throwCannotOpen(name.toStdString());
     copy.bytes = {};
-    showMessage(this, QStringLiteral("Save OK"));
+    showInformation(this, QStringLiteral("Save OK"));
 }
 
 void TForm1::StringGridDTagDblClick()

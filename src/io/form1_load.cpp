@@ -49,6 +49,7 @@ void TForm1::loadFile(const QString& fileName, bool dropped)
     static std::vector<std::uint8_t> spare;
     readWholeFile(QFile::encodeName(fileName).toStdString(), spare);
     imageData.swap(spare);
+    loadedPath = fileName;
     if (spare.capacity() > (std::size_t{256} << 20))
         spare = {}; // a very large image's storage is given back at once
     forgetDicomFrames();

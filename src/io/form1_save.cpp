@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSaveFile>
 
 using namespace tarven;
 
@@ -51,7 +52,7 @@ void TForm1::ButtonSave512Click()
     const QString name = region == wanted
                              ? generalText(g.width) + QLatin1Char(' ') + generalText(g.height)
                              : intText(region.width) + QLatin1Char(' ') + intText(region.height);
-    const QString chosen = runFileDialog(SaveDialogImg, name);
+    const QString chosen = runSaveDialog(SaveDialogImg, name, loadedPath);
     if (chosen.isEmpty())
         return;
     filePath = chosen;
@@ -68,7 +69,7 @@ void TForm1::BitBtnSaveClick()
     if (region.empty())
         throw FileError("保存する画素データがありません");
     const QString name = intText(region.width) + QLatin1Char(' ') + intText(region.height);
-    const QString chosen = runFileDialog(SaveDialogImg, name);
+    const QString chosen = runSaveDialog(SaveDialogImg, name, loadedPath);
     if (chosen.isEmpty())
         return;
     filePath = chosen;
@@ -79,14 +80,33 @@ void TForm1::BitBtnSaveClick()
 
 void TForm1::ButtonSaveBMPClick()
 {
-    // The open dialog picks the name; a new file must be allowed for once.
+    if (viewBitmap.isNull())
+        throw FileError("保存する画像がありません (no picture has been shown yet)");
+    // The open dialog names the file, as a save dialog for once: a new name
+    // is allowed and an existing file is only replaced after asking. It
+    // proposes the loaded file's name with ".bmp", never the loaded file.
     const auto mode = OpenDialogImg->fileMode();
+    const auto accept = OpenDialogImg->acceptMode();
     OpenDialogImg->setFileMode(QFileDialog::AnyFile);
-    const QString chosen = runFileDialog(OpenDialogImg);
+    OpenDialogImg->setAcceptMode(QFileDialog::AcceptSave);
+    QString proposal;
+    if (!loadedPath.isEmpty())
+        proposal = QFileInfo(loadedPath).completeBaseName() + QStringLiteral(".bmp");
+    QString chosen;
+    try {
+        chosen = runSaveDialog(OpenDialogImg, proposal, loadedPath);
+    } catch (...) {
+        OpenDialogImg->setAcceptMode(accept);
+        OpenDialogImg->setFileMode(mode);
+        throw;
+    }
+    OpenDialogImg->setAcceptMode(accept);
     OpenDialogImg->setFileMode(mode);
     if (chosen.isEmpty())
         return;
-    if (viewBitmap.isNull() || !viewBitmap.save(chosen, "BMP"))
+    // Through a temporary file: a failed write leaves an existing file as it was.
+    QSaveFile file(chosen);
+    if (!file.open(QIODevice::WriteOnly) || !viewBitmap.save(&file, "BMP") || !file.commit())
         cannotCreate(chosen);
 }
 

@@ -4,6 +4,10 @@
 #include "app/startup.h"
 #include "common/pixels.h"
 #include "mtf/form2.h"
+#include "platform/placement.h"
+
+#include <QFrame>
+#include <QPushButton>
 #include "mtf/pixeltable.h"
 #include "platform/convert.h"
 #include "viewer/roi.h"
@@ -48,7 +52,7 @@ void TForm1::ButtonToTableClick()
     f2->EditMTFgdx->setText(QStringLiteral("0.1"));
     f2->resetDirectionAndLineCount();
 
-    f2->show();
+    tarven::showBeside(f2, this, Panel5->geometry().united(Panel3->geometry()).united(BitBtn1->geometry()));
     f2->raise();
     f2->activateWindow();
 }

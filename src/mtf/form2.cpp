@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWindow>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -262,6 +263,7 @@ void TForm2::connectHandlers()
     connect(StringGrid1, &GridView::mouseMoved, this, [this] { tarven::guarded(this, [this] { StringGrid1MouseMove(); }); });
     connect(StringGrid1, &GridView::mouseReleased, this, [this] { tarven::guarded(this, [this] { StringGrid1MouseUp(); }); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TForm2::trackFocusWindow);
+    tarven::addErrorListener(this, [this] { gridDragging = 0; }); // an error ends a selection drag
     connectGuarded(ButtonAll, &QPushButton::clicked, this, [this] { ButtonAllClick(); });
     connectGuarded(ButtonSelected, &QPushButton::clicked, this, [this] { ButtonSelectedClick(); });
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -307,42 +309,48 @@ void TForm2::FormCreate()
     Editdx->setText(generalText(f1 ? f1->pixelSpacing : 0.0));
 }
 
-void TForm2::changeEvent(QEvent* e)
-{
-    QWidget::changeEvent(e);
-    if (e->type() != QEvent::ActivationChange || !isActiveWindow())
-        return;
-    // Coming back from a dialog of this window (the field-of-view prompt, an
-    // error's message box) is not a new activation: otherwise the prompt
-    // would call itself up again without end.
-    if (activating_ || returningFromOwnDialog_)
-        return;
-    FormActivate();
-}
-
 void TForm2::trackFocusWindow(QWindow* focus)
 {
-    // The window activation arrives before the focus-window signal, so at a
-    // reactivation this still tells where the focus was. A focus lost to no
-    // window of ours (a dialog closing) changes nothing.
+    // An activation by the user is the focus coming to this window from
+    // another window of the program. Coming back from a dialog of this window
+    // (the field-of-view prompt, an error's message box) is not one, or the
+    // prompt would call itself up again without end; nor is a focus that went
+    // to no window (another program, or the moment between a dialog closing
+    // and the window manager focusing this window) and came back. Deciding
+    // on the sequence of focus windows alone does not depend on whether a
+    // window manager reports the activation before or after the focus change.
     if (!focus)
         return;
-    bool ownDialog = false;
-    for (QWindow* w = focus->transientParent(); w; w = w->transientParent())
-        if (w == windowHandle())
-            ownDialog = true;
-    returningFromOwnDialog_ = ownDialog;
+    QWindow* mine = windowHandle();
+    bool own = focus == mine;
+    for (QWindow* w = focus->transientParent(); w && !own; w = w->transientParent())
+        own = w == mine;
+    const bool activated = focus == mine && !focusWasOwn_;
+    focusWasOwn_ = own;
+    if (!activated || activating_)
+        return;
+    if (!activationPeak())
+        return; // a cell that does not convert ends the activation, as the search's error does
+    // The prompt is modal: opened while the activating click is still held,
+    // it would swallow the click's release and the click would be lost. It
+    // opens once the buttons are up, after the click has acted.
+    if (!promptPending_) {
+        promptPending_ = true;
+        QTimer::singleShot(0, this, &TForm2::promptWhenButtonsReleased);
+    }
 }
 
-void TForm2::FormActivate()
+void TForm2::promptWhenButtonsReleased()
 {
-    if (activating_)
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(20, this, &TForm2::promptWhenButtonsReleased);
+        return;
+    }
+    promptPending_ = false;
+    if (!isVisible() || activating_)
         return;
     activating_ = true;
     tarven::guarded(this, [this] {
-        const CellPos peak = findPeak(table());
-        peakCol = peak.col;
-        peakRow = peak.row;
         EditFOV->setText(tarven::inputBox(this, QString(), QStringLiteral("FOV(mm)"), EditFOV->text()));
         const double fov = toFloat(EditFOV);
         const std::int32_t matrix = toInt(EditXMtrx);
@@ -355,6 +363,25 @@ void TForm2::FormActivate()
         Editdx->setText(generalText(spacing));
     });
     activating_ = false;
+}
+
+void TForm2::FormActivate()
+{
+    if (activating_ || !activationPeak())
+        return;
+    promptWhenButtonsReleased();
+}
+
+bool TForm2::activationPeak()
+{
+    bool found = false;
+    tarven::guarded(this, [this, &found] {
+        const CellPos peak = findPeak(table());
+        peakCol = peak.col;
+        peakRow = peak.row;
+        found = true;
+    });
+    return found;
 }
 
 // ---------------------------------------------------------------- selection

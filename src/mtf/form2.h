@@ -165,11 +165,10 @@ public:
     // only known after the window's activation.
     void resetDirectionAndLineCount();
 
-protected:
-    void changeEvent(QEvent* e) override;
-
 private:
     void trackFocusWindow(QWindow* focus);
+    bool activationPeak();            // step 1 of the activation; false after its error
+    void promptWhenButtonsReleased(); // the activation's prompt and what follows it
     void createControls();
     void connectHandlers();
     void AreaStats(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow, std::int32_t lastRow);
@@ -185,6 +184,7 @@ private:
 
     bool lineCountUpdating_ = false; // EditYL written by the line-count rule itself
     bool quietSettings_ = false;     // hand-off settings: no computation
-    bool activating_ = false;             // FormActivate (with its prompt or message) is running
-    bool returningFromOwnDialog_ = false; // the last focus window was a dialog of this window
+    bool activating_ = false;       // FormActivate (with its prompt or message) is running
+    bool promptPending_ = false;    // activated; the prompt waits for the mouse buttons' release
+    bool focusWasOwn_ = false;      // the last focused window was this one or one of its dialogs
 };

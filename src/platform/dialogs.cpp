@@ -1,8 +1,11 @@
 #include "platform/dialogs.h"
 
+#include "common/errors.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 
 namespace tarven {
@@ -69,6 +72,26 @@ QString runFileDialog(QFileDialog* dialog, const QString& proposedName)
         return QString();
     const QStringList files = dialog->selectedFiles();
     return files.isEmpty() ? QString() : files.first();
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a), fb(b);
+    if (!fa.exists() || !fb.exists())
+        return false;
+    return fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+QString runSaveDialog(QFileDialog* dialog, const QString& proposedName, const QString& protectedPath)
+{
+    // Qt's own dialog asks before it replaces an existing file.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    const QString chosen = runFileDialog(dialog, proposedName);
+    if (!chosen.isEmpty() && sameFile(chosen, protectedPath))
+        throw FileError(formatMessage("読み込んだ画像ファイル %s には上書きできません", chosen.toStdString()));
+    return chosen;
 }
 
 void setClipboardText(const QString& text) { QApplication::clipboard()->setText(text); }

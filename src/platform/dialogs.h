@@ -28,6 +28,13 @@ QFileDialog* makeFileDialog(QWidget* owner, const QString& objectName, bool save
 // Runs the dialog; on confirmation returns the chosen path, else an empty text.
 QString runFileDialog(QFileDialog* dialog, const QString& proposedName = QString());
 
+// Runs a dialog that names a file to write. The dialog asks before it
+// replaces an existing file; a name that is the protected file (the loaded
+// image) ends the operation with FileError, so nothing writes over it.
+QString runSaveDialog(QFileDialog* dialog, const QString& proposedName, const QString& protectedPath);
+// True when both names lead to the same existing file.
+bool sameFile(const QString& a, const QString& b);
+
 void setClipboardText(const QString& text);
 
 } // namespace tarven

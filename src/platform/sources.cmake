@@ -4,6 +4,7 @@ if(TARVEN_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/guard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/memo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/placement.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imagecontrol.h
     ${CMAKE_CURRENT_LIST_DIR}/imagecontrol.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets.h

@@ -123,6 +123,10 @@ void TForm1::connectViewerHandlers()
     box->onMouseMove = route(&TForm1::Shape1MouseMove);
     box->onMouseUp = route(&TForm1::Shape1MouseUp);
 
+    // The message box of an error takes the mouse: the release that would
+    // end a drag goes to the box, so the error ends the drag itself.
+    addErrorListener(this, [this] { endMouseDrags(); });
+
     connectGuarded(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { DBGrid1TitleClick(); });
     connectGuarded(DBGrid1, &QTableView::clicked, this, [this] { DBGrid1CellClick(); });
     openPresetTable();
@@ -328,6 +332,19 @@ void TForm1::Image1MouseMove(const MouseArgs& a)
             EditroiPosY->setText(intText(a.y));
         }
     }
+}
+
+void TForm1::endMouseDrags()
+{
+    dragActive = false;
+    windowDrag = false;
+    roiDragTopLeft = roiDragBottomRight = roiDragMove = false;
+    lineButtonDown = false;
+    boxGrabbed = false;
+    // A line being drawn follows the mouse without a button held: it ends as
+    // its release would end it.
+    if (LabelLine->text() == QStringLiteral("draw1"))
+        LabelLine->setText(QStringLiteral("move"));
 }
 
 void TForm1::Image1MouseUp(const MouseArgs&)

@@ -2,9 +2,12 @@
 #include "app/form1.h"
 #include "app/startup.h"
 #include "platform/convert.h"
+#include "platform/placement.h"
 #include "wiener/form3.h"
 
+#include <QFrame>
 #include <QLineEdit>
+#include <QPushButton>
 
 void TForm1::ButtonCalWSClick()
 {
@@ -24,6 +27,6 @@ void TForm1::ButtonCalWSClick()
         f3->EditShftX->setText(tarven::intText(w / 4));
         f3->EditShftY->setText(tarven::intText(h / 8));
     }
-    f3->show();
+    tarven::showBeside(f3, this, Panel5->geometry().united(Panel3->geometry()).united(BitBtn1->geometry()));
     f3->raise();
 }

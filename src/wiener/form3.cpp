@@ -310,7 +310,7 @@ void TForm3::ButtonCalClick()
     try {
         f1->headerOffset = toInt(f1->EditHeader);
     } catch (const ConvertError&) {
-        showMessage(this, f1->EditHeader->text());
+        showWarning(this, f1->EditHeader->text());
         f1->headerOffset = 0;
     }
 

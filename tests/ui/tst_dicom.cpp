@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -291,6 +292,46 @@ private slots:
         QVERIFY(answer->seen);
         QCOMPARE(f->EditULVL2->text(), QStringLiteral("40.5"));
         QCOMPARE(messages.messages, QStringList{QStringLiteral("'40.5' は整数ではありません")});
+    }
+
+    // Every way of opening a file runs the handler inside the guard: a window
+    // centre that does not convert shows its message and the program goes on.
+    void everyEntryPointGoesThroughTheGuard_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("Load") << "Load";
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("command line") << "command line";
+    }
+    void everyEntryPointGoesThroughTheGuard()
+    {
+        QFETCH(QString, entry);
+        DicomBytes d = DicomBytes::withMeta(tarven::dicom::testing::explicitUid);
+        d.ex(0x0028, 0x0010, "US", d.us(2)).ex(0x0028, 0x0011, "US", d.us(2)).ex(0x0028, 0x0030, "DS", "1\\1 ");
+        d.ex(0x0028, 0x1050, "DS", "10000.0 ").ex(0x0028, 0x1051, "DS", "80 ");
+        d.exHead(0x7FE0, 0x0010, "OW", 8).raw({1, 0, 2, 0, 3, 0, 4, 0});
+        const QString path = writeBytes(dir(), "wc10000.dcm", d.b);
+        TForm1::setRadioIndex(f->RadioGroupMode, 2);
+        MessageCapture messages;
+        auto matrix = answerNextInput();
+        if (entry == "Load") {
+            auto file = answerNextFileDialog(path);
+            f->BitBtn2->click();
+            QVERIFY(file->seen);
+        } else if (entry == "drop") {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(f, &enter);
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(f, &drop);
+        } else {
+            tarven::openCommandLineFiles({path});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(messages.messages, QStringList{QStringLiteral("'10000.0' は整数ではありません")}, 5000);
+        QVERIFY(matrix->seen);
+        QCOMPARE(f->loadedPath, path);
+        QVERIFY(f->isVisible());
     }
 
     void windowLockKeepsWidthAndLevel()

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QValueAxis>
+#include <QWindow>
 #include <QtTest>
 
 #include <cmath>
@@ -202,6 +203,62 @@ private slots:
         QCOMPARE(cancel.proposal, QStringLiteral("300"));
         QCOMPARE(m->EditFOV->text(), QStringLiteral("300"));
         QCOMPARE(m->Editdx->text(), QStringLiteral("0.25")); // a typed pixel size holds until the next activation
+    }
+
+    // Window managers report the focus in different orders, with moments of
+    // no focus window between: only focus coming from another window of the
+    // program is an activation, whatever happens between.
+    void promptOncePerActivationWhateverTheFocusOrder_data()
+    {
+        QTest::addColumn<QString>("sequence"); // focus windows in turn: m(TF), f(orm1), 0 (none)
+        QTest::addColumn<int>("prompts");
+        QTest::newRow("back from the prompt through no focus") << "0 m 0 m" << 0;
+        QTest::newRow("another program and back") << "0 0 m" << 0;
+        QTest::newRow("main window and back") << "f m" << 1;
+        QTest::newRow("main window, nothing, back") << "f 0 m 0 m" << 1;
+        QTest::newRow("twice to the main window and back") << "f m f m" << 2;
+    }
+    void promptOncePerActivationWhateverTheFocusOrder()
+    {
+        QFETCH(QString, sequence);
+        QFETCH(int, prompts);
+        load("q.raw", 256, 256, [](int x, int) { return static_cast<std::uint16_t>(x); });
+        setRoi(0, 0, 8, 8);
+        auto first = handOff();
+        QTest::qWait(300);
+        QCOMPARE(first->seen, 1);
+        first.reset();
+        InputWatch watch(QStringLiteral("250"));
+        for (const QString& step : sequence.split(' ')) {
+            QWindow* w = step == "m" ? m->windowHandle() : step == "f" ? f->windowHandle() : nullptr;
+            emit qApp->focusWindowChanged(w);
+            QTest::qWait(100);
+        }
+        QTest::qWait(300);
+        QCOMPARE(watch.seen, prompts);
+    }
+
+    // The click that activates the window acts; the prompt comes after it.
+    void activatingClickStillActs()
+    {
+        load("c.raw", 256, 256, slit);
+        setRoi(0, 100, 256, 8);
+        auto first = handOff();
+        QTest::qWait(300);
+        first.reset();
+        m->Editdx->setText(QStringLiteral("0.5"));
+        m->EditWork4->setText(QStringLiteral("Work4"));
+        emit qApp->focusWindowChanged(f->windowHandle());
+        InputWatch watch(QStringLiteral("250"));
+        QTest::mousePress(m->ButtonCalMTF, Qt::LeftButton);
+        emit qApp->focusWindowChanged(m->windowHandle()); // the press activates the window
+        QTest::qWait(200);
+        QCOMPARE(watch.seen, 0); // not while the button is held
+        QTest::mouseRelease(m->ButtonCalMTF, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.seen, 1, 5000);
+        QVERIFY2(m->EditWork4->text().startsWith(QStringLiteral("FWHM=")), qPrintable(m->EditWork4->text()));
+        QTest::qWait(300);
+        QCOMPARE(watch.seen, 1);
     }
 
     void handOffPixelRule_data()

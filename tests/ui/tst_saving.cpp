@@ -175,6 +175,60 @@ private slots:
         QCOMPARE(m.messages.size(), 1);
     }
 
+    // No save writes over the loaded file, whatever name the user confirms;
+    // another existing file is replaced only after the dialog asked.
+    void savesNeverWriteOverTheLoadedFile_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Save") << "BitBtnSave";
+        QTest::newRow("SaveROI") << "ButtonSaveROI";
+        QTest::newRow("SaveBMP") << "ButtonSaveBMP";
+        QTest::newRow("S_DICOM") << "ButtonSAVE_DICOMtag";
+    }
+    void savesNeverWriteOverTheLoadedFile()
+    {
+        QFETCH(QString, button);
+        load(64, 64);
+        roiFrame(32, 32, 16, 47);
+        f->ButtonDisp->click();
+        const QString loaded = f->loadedPath;
+        const QByteArray before = fileBytes(loaded);
+        QVERIFY(!before.isEmpty());
+        auto* b = f->findChild<QPushButton*>(button);
+        QVERIFY(b);
+
+        MessageCapture m;
+        auto a = answerNextFile(loaded);
+        b->click();
+        QVERIFY(a->seen);
+        QVERIFY(a->replaceAsked); // the dialog asks first, then the program refuses
+        QCOMPARE(fileBytes(loaded), before);
+        QCOMPARE(m.messages.size(), 1);
+        QVERIFY2(m.messages[0].contains(loaded), qPrintable(m.messages[0]));
+
+        // Another existing file: "no" keeps it, "yes" replaces it.
+        const QString other = writeBytes(QDir(tmp.path()), QStringLiteral("other.bin"), {'k', 'e', 'e', 'p'});
+        auto no = answerNextFileDialog(other, false);
+        b->click();
+        QVERIFY(no->replaceAsked);
+        QCOMPARE(fileBytes(other), QByteArray("keep"));
+        auto yes = answerNextFileDialog(other, true);
+        b->click();
+        QVERIFY(yes->replaceAsked);
+        QVERIFY(fileBytes(other) != QByteArray("keep"));
+        m.messages.removeAll(QStringLiteral("Save OK")); // the anonymised copy reports its success
+        QCOMPARE(m.messages.size(), 1);
+    }
+
+    // Before anything was shown there is no picture: say so, open no dialog.
+    void saveBitmapBeforeARender()
+    {
+        MessageCapture m;
+        f->ButtonSaveBMP->click();
+        QCOMPARE(m.messages.size(), 1);
+        QVERIFY2(m.messages[0].startsWith(QStringLiteral("保存する画像がありません")), qPrintable(m.messages[0]));
+    }
+
     void bitmapSaveAndLoad()
     {
         load(64, 64);

@@ -5,6 +5,7 @@
 #include "platform/guard.h"
 #include "platform/imagecontrol.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -92,7 +93,7 @@ InputWatch::InputWatch(QString answer, bool confirm) : answer_(std::move(answer)
     timer_.start();
 }
 
-std::shared_ptr<FileAnswer> answerNextFileDialog(const QString& path)
+std::shared_ptr<FileAnswer> answerNextFileDialog(const QString& path, bool replace)
 {
     auto result = std::make_shared<FileAnswer>();
     whenModal([=](QWidget* w) {
@@ -115,6 +116,20 @@ std::shared_ptr<FileAnswer> answerNextFileDialog(const QString& path)
         if (!edit)
             return false;
         edit->setText(QFileInfo(path).absoluteFilePath());
+        if (d->acceptMode() == QFileDialog::AcceptSave && QFileInfo::exists(path))
+            whenModal([=](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box)
+                    return false;
+                result->replaceAsked = true;
+                if (QAbstractButton* b = box->button(replace ? QMessageBox::Yes : QMessageBox::No))
+                    b->click();
+                else
+                    box->reject();
+                if (!replace)
+                    QTimer::singleShot(0, d, [d] { d->reject(); });
+                return true;
+            });
         QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
         return true;
     });

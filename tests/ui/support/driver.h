@@ -39,13 +39,15 @@ struct InputAnswer {
 std::shared_ptr<InputAnswer> answerNextInput(const QString& answer = QString(), bool confirm = true);
 
 // Answers the next modal QFileDialog with a path (a null QString cancels it);
-// records the dialog's objectName.
+// records the dialog's objectName. When the dialog asks before replacing an
+// existing file, `replace` answers it (no also closes the dialog).
 struct FileAnswer {
     QString dialogName;
     QString proposedName;
     bool seen = false;
+    bool replaceAsked = false;
 };
-std::shared_ptr<FileAnswer> answerNextFileDialog(const QString& path);
+std::shared_ptr<FileAnswer> answerNextFileDialog(const QString& path, bool replace = true);
 
 // Answers every input dialog while it lives and counts them, so that a
 // prompt that calls itself up again shows as a second one. A null answer
