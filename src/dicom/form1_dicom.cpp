@@ -276,7 +276,15 @@ void TForm1::ReadDicom()
 
         // The frame on show: where it stands in the file, or decoded or
         // converted and appended to the loaded data.
-        const dicom::PreparedFrame shown = dicom::showFrame(imageData, *file, 1);
+        dicom::PreparedFrame shown;
+        try {
+            shown = dicom::showFrame(imageData, *file, 1);
+        } catch (const Error&) {
+            // Nothing is shown as if it were pixels: the header points past
+            // the data, where every reader finds no pixel.
+            EditHeader->setText(intText(dicom::appendedOffset(file->dataSize)));
+            throw;
+        }
         if (file->module.pixelOffset)
             EditHeader->setText(intText(shown.header));
         applyShift(this, shown, *file);

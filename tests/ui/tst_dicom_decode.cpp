@@ -193,6 +193,8 @@ private slots:
         QVERIFY2(messages.messages[0].contains("Bits Allocated 32"), qPrintable(messages.messages[0]));
         QVERIFY(!answer->seen);
         QCOMPARE(qint64(f->imageData.size()), f->EditFileSize->text().toLongLong());
+        // The header points past the data: a render shows no pixel of it.
+        QVERIFY(f->EditHeader->text().toLongLong() > f->EditFileSize->text().toLongLong());
         tarven::inputBox(f, QString(), QStringLiteral("drain"), QString());
     }
 };
