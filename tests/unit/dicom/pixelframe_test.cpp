@@ -290,3 +290,22 @@ TEST(PixelFormats, UndecodableSyntaxIsNamed)
     }
     EXPECT_EQ(bytes, d.b);
 }
+
+// A Number of Frames that is no number stops the frame with a message that
+// names the element; the elements are listed all the same.
+TEST(PixelFormats, NumberOfFramesThatIsNoNumberIsNamed)
+{
+    DicomBytes d = DicomBytes::withMeta(tarven::dicom::testing::explicitUid);
+    d.ex(0x0028, 0x0008, "IS", "1A").ex(0x0028, 0x0010, "US", d.us(2)).ex(0x0028, 0x0011, "US", d.us(2));
+    d.exHead(0x7FE0, 0x0010, "OW", 8).u32(0).u32(0);
+    std::vector<std::uint8_t> bytes = d.b;
+    const LoadedDicom file = readDicomFile(bytes, builtinDictionary(), false);
+    EXPECT_FALSE(file.walk.error);
+    EXPECT_TRUE(file.walk.pixelOffset);
+    try {
+        (void)showFrame(bytes, file, 1);
+        FAIL() << "shown";
+    } catch (const ConvertError& e) {
+        EXPECT_STREQ(e.what(), "(0028,0008) Number of Frames: '1A' is not a number of frames");
+    }
+}
