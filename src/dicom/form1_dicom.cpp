@@ -288,8 +288,10 @@ void TForm1::ReadDicom()
         if (file->module.pixelOffset)
             EditHeader->setText(intText(shown.header));
         applyShift(this, shown, *file);
-        Memo1->setPlainText(Memo1->toPlainText() +
-                            utf8(dicom::loadSummary(*file, shown)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        const QString additions =
+            utf8(dicom::loadSummary(*file, shown)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (!additions.isEmpty()) // after this file's summary, never after another file's
+            Memo1->setPlainText((res.summary ? Memo1->toPlainText() : QString()) + additions);
         loadedDicom = file;
         {
             const QSignalBlocker block(FrameSelector);
