@@ -72,7 +72,6 @@ std::vector<std::uint8_t> wrapped(const char* uid, std::uint8_t shape, std::span
 
 void load(std::vector<std::uint8_t> bytes, std::int64_t frame)
 {
-    const std::size_t before = bytes.size();
     try {
         const LoadedDicom file = readDicomFile(bytes, builtinDictionary(), false);
         const PreparedFrame f = showFrame(bytes, file, frame);
@@ -83,7 +82,6 @@ void load(std::vector<std::uint8_t> bytes, std::int64_t frame)
     } catch (const tarven::Error&) {
         // A refusal with its message is a right answer.
     }
-    (void)before;
 }
 
 } // namespace

@@ -410,6 +410,9 @@ void load(const CommandLine& cl, Viewer& v)
     v.fov.clear();
     std::string answer;
     if (cl.has("--raw")) {
+        // A raw file is one frame (the header steps through others).
+        if (const std::int64_t frame = frameOf(cl); frame != 1)
+            throw Error("Frame " + std::to_string(frame) + " is out of range: the file holds 1 frame.");
         answer = cl.value("--raw", 0) + " " + cl.value("--raw", 1);
     } else {
         v.dicom = true;

@@ -1,5 +1,6 @@
 #include "dicom/dicomfile.h"
 
+#include "common/errors.h"
 #include "dicom/codecs.h"
 
 namespace tarven::dicom {
@@ -15,8 +16,15 @@ LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& di
     }
     f.dataSize = static_cast<std::int64_t>(bytes.size());
     f.walk = walkDicom(bytes, dict, windowLocked);
-    if (f.walk.dicmFound && !f.walk.error)
-        f.module = readPixelModule(bytes, dict);
+    // A value of the pixel module that does not convert stops the frame,
+    // not the listing of the elements.
+    if (f.walk.dicmFound && !f.walk.error) {
+        try {
+            f.module = readPixelModule(bytes, dict);
+        } catch (const Error&) {
+            f.moduleError = std::current_exception();
+        }
+    }
     f.spacing = chooseSpacing(f.walk.values.pixelSpacingText, f.module);
     return f;
 }
@@ -25,6 +33,8 @@ PreparedFrame showFrame(std::vector<std::uint8_t>& bytes, const LoadedDicom& fil
 {
     if (static_cast<std::int64_t>(bytes.size()) > file.dataSize)
         bytes.resize(static_cast<std::size_t>(file.dataSize));
+    if (file.moduleError)
+        std::rethrow_exception(file.moduleError);
     PreparedFrame f = prepareFrame(bytes, file.module, frame);
     if (f.appended) {
         f.header = appendedOffset(file.dataSize);

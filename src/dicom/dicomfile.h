@@ -8,6 +8,7 @@
 #include "dicom/walk.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct LoadedDicom {
     bool deflated = false;        // the bytes hold the inflated data set
     std::int64_t dataSize = 0;    // bytes of the file's own data; appended frames follow
     std::int32_t appliedShift = 0; // the unsigned shift the boxes were last moved by
+    std::exception_ptr moduleError;  // a pixel-module value that did not convert; showFrame throws it
 };
 
 // bytes: the file as read; replaced by the inflated file when the data set is

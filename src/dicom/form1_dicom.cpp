@@ -276,13 +276,23 @@ void TForm1::ReadDicom()
 
         // The frame on show: where it stands in the file, or decoded or
         // converted and appended to the loaded data.
-        const dicom::PreparedFrame shown = dicom::showFrame(imageData, *file, 1);
+        loadedDicom = file; // also when the frame is refused: the anonymised copy needs to know
+        dicom::PreparedFrame shown;
+        try {
+            shown = dicom::showFrame(imageData, *file, 1);
+        } catch (const Error&) {
+            // Nothing is shown as if it were pixels: the header points past
+            // the data, where every reader finds no pixel.
+            EditHeader->setText(intText(dicom::appendedOffset(file->dataSize)));
+            throw;
+        }
         if (file->module.pixelOffset)
             EditHeader->setText(intText(shown.header));
         applyShift(this, shown, *file);
-        Memo1->setPlainText(Memo1->toPlainText() +
-                            utf8(dicom::loadSummary(*file, shown)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        loadedDicom = file;
+        const QString additions =
+            utf8(dicom::loadSummary(*file, shown)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (!additions.isEmpty()) // after this file's summary, never after another file's
+            Memo1->setPlainText((res.summary ? Memo1->toPlainText() : QString()) + additions);
         {
             const QSignalBlocker block(FrameSelector);
             FrameSelector->setRange(1, static_cast<int>(std::min<std::int64_t>(file->module.frames, 1 << 30)));
@@ -321,6 +331,9 @@ void TForm1::ButtonSAVE_DICOMtagClick()
     if (size < 0)
         throw Error("The file size must not be negative.");
     dicom::AnonymisedCopy copy = dicom::anonymisedCopy(imageData, size, dictionaryOf(dictionaryText));
+    // A deflated file was inflated for the walk: its copy is deflated again.
+    if (loadedDicom && loadedDicom->deflated && copy.dicmFound)
+        copy.bytes = dicom::deflatedFile(copy.bytes, dictionaryOf(dictionaryText));
     if (copy.dicmFound) {
         CheckBoxSwp->setChecked(false);
         if (copy.syntax == dicom::Syntax::ExplicitBig)

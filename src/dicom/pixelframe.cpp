@@ -271,6 +271,10 @@ PreparedFrame prepareFrame(std::span<const std::uint8_t> bytes, const PixelModul
             photometric = decoded.photometric;
         out.decoded = true;
     } else {
+        // Subsampled colour (YBR_FULL_422, ...) has fewer bytes than three
+        // samples a pixel: name it before the size is checked.
+        if (samples == 3 && photometric != "RGB" && photometric != "YBR_FULL")
+            refuseFormat("colour (RGB), Photometric Interpretation " + photometric);
         const std::int64_t at = *m.pixelOffset + (frame - 1) * frameBytes;
         // A 16-bit grey frame is read where it is, as the raw reader reads it
         // (also where the file ends early); unsigned values above 32767 are

@@ -15,18 +15,19 @@ if(TARVEN_BUILD_GUI)
   )
 endif()
 
-# The codec libraries from Debian's packages: zlib (deflated data sets),
-# OpenJPEG (JPEG 2000) through pkg-config, DCMTK (JPEG, JPEG-LS, RLE) by its
-# library names, since its CMake package file pulls in far more than the
-# decoders.
+# The codec libraries from Debian's packages: zlib (deflated data sets) by
+# CMake's own module; OpenJPEG (JPEG 2000) and DCMTK (JPEG, JPEG-LS, RLE,
+# character sets) by their headers and library names, since DCMTK's CMake
+# package file pulls in far more than the decoders and pkg-config need not be
+# installed.
 find_package(ZLIB REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(TARVEN_OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
+find_path(TARVEN_OPENJPEG_INCLUDE_DIR openjpeg.h PATH_SUFFIXES openjpeg-2.5 openjpeg-2.4 openjpeg-2.3 REQUIRED)
+find_library(TARVEN_OPENJPEG_LIBRARY NAMES openjp2 REQUIRED)
 find_path(TARVEN_DCMTK_INCLUDE_DIR dcmtk/dcmdata/dcpixel.h REQUIRED)
 set(TARVEN_DCMTK_LIBRARIES "")
 foreach(lib dcmjpls dcmjpeg dcmdata oflog ofstd)
   find_library(TARVEN_DCMTK_${lib} NAMES ${lib} REQUIRED)
   list(APPEND TARVEN_DCMTK_LIBRARIES ${TARVEN_DCMTK_${lib}})
 endforeach()
-target_include_directories(tarven_core SYSTEM PRIVATE ${TARVEN_DCMTK_INCLUDE_DIR})
-target_link_libraries(tarven_core PUBLIC ${TARVEN_DCMTK_LIBRARIES} PkgConfig::TARVEN_OPENJPEG ZLIB::ZLIB)
+target_include_directories(tarven_core SYSTEM PRIVATE ${TARVEN_DCMTK_INCLUDE_DIR} ${TARVEN_OPENJPEG_INCLUDE_DIR})
+target_link_libraries(tarven_core PUBLIC ${TARVEN_DCMTK_LIBRARIES} ${TARVEN_OPENJPEG_LIBRARY} ZLIB::ZLIB)

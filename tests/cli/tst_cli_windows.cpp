@@ -141,7 +141,8 @@ private slots:
         samples["slit"] = {dir().filePath("slit_512x512.dcm")};
         samples["noise"] = {dir().filePath("noise_512x512.dcm")};
         samples["phantom"] = {dir().filePath("phantom_512x512.dcm")};
-        for (const char* name : {"CT_small.dcm", "MR_small.dcm", "MR_small_implicit.dcm", "MR_small_bigendian.dcm"})
+        for (const char* name : {"CT_small.dcm", "MR_small.dcm", "MR_small_implicit.dcm", "MR_small_bigendian.dcm",
+                                 "MR_small_RLE.dcm", "MR_small_jp2klossless.dcm", "image_dfl.dcm"})
             if (QFile::exists(corpus + "/" + name))
                 samples[QString::fromLatin1(name)] = {corpus + "/" + name};
     }

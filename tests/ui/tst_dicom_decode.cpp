@@ -3,6 +3,7 @@
 // Imager Pixel Spacing, no spacing at all, a Japanese name, a refused format.
 #include "app/form1.h"
 #include "app/startup.h"
+#include "mtf/form2.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "support/driver.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
@@ -165,6 +167,35 @@ private slots:
         QCOMPARE(f->pixelSpacing, 0.0);
     }
 
+    // Without any pixel spacing the MTF window's FOV prompt gives the pixel
+    // size: FOV / matrix columns.
+    void mtfAsksForTheFieldOfViewWithoutSpacing()
+    {
+        DicomBytes d = DicomBytes::withMeta(tarven::dicom::testing::explicitUid);
+        d.ex(0x0028, 0x0010, "US", d.us(256)).ex(0x0028, 0x0011, "US", d.us(256));
+        d.exHead(0x7FE0, 0x0010, "OW", 256 * 256 * 2);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                d.u16(static_cast<std::uint32_t>(x == 100 ? 1000 : 10));
+        MessageCapture messages;
+        QVERIFY(load(writeBytes(QDir(tmp.path()), "nosp256.dcm", d.b))->seen);
+        QCOMPARE(f->EditPixelSpacing->text(), QString());
+        f->EditroiPosX->setText(QStringLiteral("228")); // columns 96 .. 103 at zoom 1, view centre 128
+        f->EditroiPosY->setText(QStringLiteral("228"));
+        f->EditroiSizeX->setText(QStringLiteral("8"));
+        f->EditroiSizeY->setText(QStringLiteral("8"));
+        InputWatch watch(QStringLiteral("64"));
+        f->ButtonToTable->click();
+        QTRY_VERIFY_WITH_TIMEOUT(watch.seen >= 1, 5000);
+        QTest::qWait(50);
+        TForm2* m = tarven::windows().form2;
+        QVERIFY(m);
+        QCOMPARE(watch.prompt, QStringLiteral("FOV(mm)"));
+        QCOMPARE(watch.proposal, QString()); // no field of view known
+        QCOMPARE(m->Editdx->text(), QStringLiteral("0.25"));
+        QVERIFY(messages.messages.isEmpty());
+    }
+
     void japaneseNamesInTheTable()
     {
         if (!QFile::exists(charsets + "/chrH32.dcm"))
@@ -193,6 +224,8 @@ private slots:
         QVERIFY2(messages.messages[0].contains("Bits Allocated 32"), qPrintable(messages.messages[0]));
         QVERIFY(!answer->seen);
         QCOMPARE(qint64(f->imageData.size()), f->EditFileSize->text().toLongLong());
+        // The header points past the data: a render shows no pixel of it.
+        QVERIFY(f->EditHeader->text().toLongLong() > f->EditFileSize->text().toLongLong());
         tarven::inputBox(f, QString(), QStringLiteral("drain"), QString());
     }
 };

@@ -287,6 +287,17 @@ private slots:
         }
         QCOMPARE(f3->runCount, 2);
         QCOMPARE(f3->ws.wsSpectrum, withSpacing);
+
+        // An unknown pixel spacing (a DICOM file without any leaves the box
+        // empty) is asked for the same way.
+        f1->EditPixelSpacing->setText(QString());
+        f3->ButtonClr->click();
+        {
+            InputWatch watch(QStringLiteral("256"));
+            f3->ButtonCal->click();
+            QCOMPARE(watch.seen, 1);
+        }
+        QCOMPARE(f3->ws.wsSpectrum, withSpacing);
     }
 
     void cancelledFovQueryGivesZerosThatCannotBeDrawn()

@@ -200,16 +200,12 @@ TEST(PixelFormats, RefusedNamingTheFormat)
         {"YBR 4:2:2", ybr422, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "colour (RGB), Photometric Interpretation YBR_FULL_422"},
         {"colour palette", colourPalette, {0, 1, 2, 3}, "palette colour whose red, green and blue tables differ, first at entry 2"},
         {"float", floats, {}, "float"},
-        {"1 bit", oneBit, {}, "Bits Allocated 1"},
+        {"1 bit", oneBit, {0, 0, 0, 0}, "Bits Allocated 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::int64_t> samples = c.samples;
-        const std::vector<std::uint8_t> bytes =
-            c.format.bitsAllocated == 1 ? image(Format{}, {0, 0, 0, 0}) : image(c.format, samples);
-        std::vector<std::uint8_t> b = bytes;
-        if (c.format.bitsAllocated == 1) { // patch Bits Allocated 16 -> 1 in place
-            b = image(Format{}, {0, 0, 0, 0});
+        std::vector<std::uint8_t> b = image(c.format.bitsAllocated == 1 ? Format{} : c.format, c.samples);
+        if (c.format.bitsAllocated == 1) { // Bits Allocated 16 -> 1 in place: the image writer knows no bits
             const std::string key("\x28\x00\x00\x01US\x02\x00\x10\x00", 10);
             const auto at = std::search(b.begin(), b.end(), key.begin(), key.end());
             ASSERT_NE(at, b.end());
@@ -289,4 +285,23 @@ TEST(PixelFormats, UndecodableSyntaxIsNamed)
                                "which this program cannot decode. No pixels are shown.");
     }
     EXPECT_EQ(bytes, d.b);
+}
+
+// A Number of Frames that is no number stops the frame with a message that
+// names the element; the elements are listed all the same.
+TEST(PixelFormats, NumberOfFramesThatIsNoNumberIsNamed)
+{
+    DicomBytes d = DicomBytes::withMeta(tarven::dicom::testing::explicitUid);
+    d.ex(0x0028, 0x0008, "IS", "1A").ex(0x0028, 0x0010, "US", d.us(2)).ex(0x0028, 0x0011, "US", d.us(2));
+    d.exHead(0x7FE0, 0x0010, "OW", 8).u32(0).u32(0);
+    std::vector<std::uint8_t> bytes = d.b;
+    const LoadedDicom file = readDicomFile(bytes, builtinDictionary(), false);
+    EXPECT_FALSE(file.walk.error);
+    EXPECT_TRUE(file.walk.pixelOffset);
+    try {
+        (void)showFrame(bytes, file, 1);
+        FAIL() << "shown";
+    } catch (const ConvertError& e) {
+        EXPECT_STREQ(e.what(), "(0028,0008) Number of Frames: '1A' is not a number of frames");
+    }
 }
