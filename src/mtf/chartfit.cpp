@@ -111,8 +111,10 @@ void setRoundRange(QValueAxis* axis, double lo, double hi)
         QObject::connect(axis, &QValueAxis::rangeChanged, axis,
                          [axis](qreal min, qreal max) { roundTheTicks(axis, min, max); });
     }
-    axis->setRange(t.lo, t.hi);
+    // The ticks first: the chart lays the axis out as soon as its range
+    // changes, and the old step over a much wider range would make thousands.
     roundTheTicks(axis, t.lo, t.hi);
+    axis->setRange(t.lo, t.hi);
 }
 
 void setDecadeRange(QLogValueAxis* axis, double lo, double hi)

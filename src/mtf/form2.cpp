@@ -349,10 +349,13 @@ void TForm2::trackFocusWindow(QWindow* focus)
 
 void TForm2::promptWhenButtonsReleased()
 {
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+    // (A release the program never saw must not hold the prompt back for
+    // ever: after five seconds it comes anyway.)
+    if (QGuiApplication::mouseButtons() != Qt::NoButton && ++promptWaits_ < 250) {
         QTimer::singleShot(20, this, &TForm2::promptWhenButtonsReleased);
         return;
     }
+    promptWaits_ = 0;
     promptPending_ = false;
     if (!isVisible() || activating_)
         return;
