@@ -167,7 +167,9 @@ void TForm1::createControls()
     Image2->hide();
     Shape1 = make<QFrame>(ScrollBox1, "Shape1", 0, 0, 64, 64);
     Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { border: 2px dotted #87CEEB; background: transparent; }"));
-    Label10 = make<QLabel>(ScrollBox1, "Label10", 432, 0, 80, 40);
+    // As wide as the display, its text at the right: a caption such as the
+    // kernel "STANDARD" shows whole at the upper right.
+    Label10 = make<QLabel>(ScrollBox1, "Label10", 0, 0, 512, 40);
     Label10->setText(QStringLiteral(">"));
     Label10->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label10->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 32px; background: transparent;"));
@@ -402,8 +404,12 @@ void TForm1::Image3Click()
 
 void TForm1::Button2Click()
 {
-    if (auto* f4 = tarven::windows().form4)
+    // The window opens on the current histogram or profile; a click on its
+    // chart fills it again.
+    if (auto* f4 = tarven::windows().form4) {
+        f4->FormCreate();
         f4->exec();
+    }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* e)

@@ -76,7 +76,7 @@ public:
     double rescaleSlope = 0;
     double rescaleIntercept = 0;
     std::array<std::int32_t, 4> roiImage{}; // left column, top row, width, height
-    QRect roiRect;                           // display pixels, both corners inside
+    QRect roiRect{0, 0, 1, 1};               // display pixels, both corners inside; 1 x 1 at (0, 0) at start
     bool roiDrag = false;
     bool dragActive = false;
     bool windowDrag = false;

@@ -85,4 +85,10 @@ void TForm4::FormCreate()
         points.append(QPointF(static_cast<double>(g.offset + i), g.values[static_cast<std::size_t>(i)]));
     tarven::showPoints(Chart1->chart(), Series1, points);
     Chart1->chart()->setTitle(g.title);
+    // The buffer holds a histogram (counts per pixel value) or a line
+    // profile (pixel values along the line, by image pixel).
+    if (g.title == QStringLiteral("histgram"))
+        tarven::setAxisTitles(Chart1->chart(), QStringLiteral("pixel value"), QStringLiteral("counts"));
+    else
+        tarven::setAxisTitles(Chart1->chart(), QStringLiteral("position (pixel)"), QStringLiteral("pixel value"));
 }

@@ -8,6 +8,7 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
+#include "platform/memo.h"
 
 #include <QChart>
 #include <QChartView>
@@ -100,7 +101,7 @@ using tarven::ui::label;
 using tarven::ui::make;
 
 QChartView* chartView(QWidget* parent, const char* name, const QString& title, QLineSeries*& series,
-                      const char* seriesName)
+                      const char* seriesName, const QString& bottomTitle, const QString& leftTitle)
 {
     auto* chart = new QChart;
     chart->setTitle(title);
@@ -108,6 +109,7 @@ QChartView* chartView(QWidget* parent, const char* name, const QString& title, Q
     series->setObjectName(QString::fromLatin1(seriesName));
     series->setName(title);
     tarven::setUpLineChart(chart, series);
+    tarven::setAxisTitles(chart, bottomTitle, leftTitle);
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setGeometry(2, 2, 526, 330);
@@ -181,7 +183,8 @@ void TForm2::createControls()
     TabSheetLSF->setObjectName(QStringLiteral("TabSheetLSF"));
     PageControl1->addTab(TabSheetLSF, QStringLiteral("LSF"));
     PaintBoxLSF = make<QWidget>(TabSheetLSF, "PaintBoxLSF", 2, 2, 526, 330);
-    Chart1 = chartView(TabSheetLSF, "Chart1", QStringLiteral("LSF"), Series1, "Series1");
+    Chart1 = chartView(TabSheetLSF, "Chart1", QStringLiteral("LSF"), Series1, "Series1", QStringLiteral("position (mm)"),
+                       QStringLiteral("LSF (pixel value)"));
     label(Chart1, 300, 8, QStringLiteral("Data#"));
     EditLSFgnd = edit(Chart1, "EditLSFgnd", 336, 4, 56, QStringLiteral("LSFgnd"));
     EditLSFgnd->setToolTip(QStringLiteral("表示データ点数"));
@@ -198,7 +201,8 @@ void TForm2::createControls()
     TabSheetMTF->setObjectName(QStringLiteral("TabSheetMTF"));
     PageControl1->addTab(TabSheetMTF, QStringLiteral("MTF"));
     PaintBoxMTF = make<QWidget>(TabSheetMTF, "PaintBoxMTF", 2, 2, 526, 330);
-    Chart2 = chartView(TabSheetMTF, "Chart2", QStringLiteral("MTF"), Series2, "Series2");
+    Chart2 = chartView(TabSheetMTF, "Chart2", QStringLiteral("MTF"), Series2, "Series2",
+                       QStringLiteral("spatial frequency (c/mm)"), QStringLiteral("MTF"));
     label(Chart2, 300, 8, QStringLiteral("Data#"));
     EditMTFgnd = edit(Chart2, "EditMTFgnd", 336, 4, 56, QStringLiteral("MTFgnd"));
     EditMTFgnd->setToolTip(QStringLiteral("表示データ点数"));
@@ -210,6 +214,9 @@ void TForm2::createControls()
     MemoMTF->setTabChangesFocus(false);
     MemoMTF->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMTF->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The listings and the summary are TAB-separated tables: shown in columns.
+    tarven::alignMemoColumns(MemoLSF);
+    tarven::alignMemoColumns(MemoMTF);
     ButtonToMemoMTF = captioned<QPushButton>(TabSheetMTF, "ButtonToMemoMTF", 440, 336, 84, 26, QStringLiteral("ToMemo"));
     EditMTF = edit(TabSheetMTF, "EditMTF", 440, 370, 84, QStringLiteral("0"));
     PageControl1->setCurrentWidget(PixelValue);
@@ -342,10 +349,13 @@ void TForm2::trackFocusWindow(QWindow* focus)
 
 void TForm2::promptWhenButtonsReleased()
 {
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+    // (A release the program never saw must not hold the prompt back for
+    // ever: after five seconds it comes anyway.)
+    if (QGuiApplication::mouseButtons() != Qt::NoButton && ++promptWaits_ < 250) {
         QTimer::singleShot(20, this, &TForm2::promptWhenButtonsReleased);
         return;
     }
+    promptWaits_ = 0;
     promptPending_ = false;
     if (!isVisible() || activating_)
         return;

@@ -186,5 +186,6 @@ private:
     bool quietSettings_ = false;     // hand-off settings: no computation
     bool activating_ = false;       // FormActivate (with its prompt or message) is running
     bool promptPending_ = false;    // activated; the prompt waits for the mouse buttons' release
+    int promptWaits_ = 0;           // polls of the buttons while the prompt waits
     bool focusWasOwn_ = false;      // the last focused window was this one or one of its dialogs
 };

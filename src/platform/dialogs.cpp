@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QInputDialog>
 
+#include <algorithm>
+
 namespace tarven {
 
 namespace {
@@ -25,6 +27,11 @@ QInputDialog* makeInput(QWidget* parent, const QString& caption, const QString& 
     d->setLabelText(prompt);
     d->setTextValue(text);
     d->setInputMode(QInputDialog::TextInput);
+    // Wide enough for the whole caption beside the window manager's icon and
+    // buttons: a short dialog would cut it ("FOVサ…").
+    // (The dialog's layout owns its minimum size: the width is given by a resize.)
+    const QSize hint = d->sizeHint();
+    d->resize(std::max(hint.width(), d->fontMetrics().horizontalAdvance(caption) + 160), hint.height());
     return d;
 }
 } // namespace

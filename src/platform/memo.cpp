@@ -1,5 +1,12 @@
 #include "platform/memo.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+
 #include "common/memo.h"
 
 #include <QPlainTextEdit>
@@ -29,6 +36,38 @@ void memoAdd(QPlainTextEdit* memo, const QString& line)
         memo->setPlainText(line);
     else
         memo->appendPlainText(line);
+}
+
+} // namespace tarven
+
+namespace tarven {
+
+int tabStopCharacters(const QString& text)
+{
+    qsizetype widest = 0;
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        const auto fields = line.split(QLatin1Char('\t'));
+        // The last field has no tab stop after it.
+        for (qsizetype i = 0; i + 1 < fields.size(); ++i)
+            widest = std::max(widest, fields[i].size());
+    }
+    return static_cast<int>(std::min<qsizetype>(widest, 200)) + 1;
+}
+
+void alignMemoColumns(QPlainTextEdit* memo)
+{
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const auto update = [memo] {
+        const double charWidth = QFontMetricsF(memo->font()).horizontalAdvance(QLatin1Char('0'));
+        memo->setTabStopDistance(charWidth * tabStopCharacters(memo->toPlainText()));
+    };
+    // Several lines written one after another are measured once.
+    auto* pending = new QTimer(memo);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    QObject::connect(pending, &QTimer::timeout, memo, update);
+    QObject::connect(memo, &QPlainTextEdit::textChanged, pending, qOverload<>(&QTimer::start));
+    update();
 }
 
 } // namespace tarven

@@ -27,7 +27,7 @@ QPoint placeBeside(const QRect& anchorFrame, const QSize& frameSize, const QRect
     const int rightEdge = std::max(available.left(), available.left() + available.width() - w);
     const int coverLeft = overlap(leftEdge, leftEdge + w, keepClear.left(), keepClear.left() + keepClear.width());
     const int coverRight = overlap(rightEdge, rightEdge + w, keepClear.left(), keepClear.left() + keepClear.width());
-    return {coverLeft <= coverRight ? leftEdge : rightEdge, y};
+    return {coverLeft < coverRight ? leftEdge : rightEdge, y};
 }
 
 void showBeside(QWidget* window, QWidget* anchor, const QRect& keepClear)

@@ -13,8 +13,9 @@ namespace tarven {
 // anchor's frame when it fits there, else left of it; when it fits on
 // neither side, at the left or right edge of the available area, whichever
 // keeps clear of `keepClear` (the anchor's command buttons), else the one
-// that covers less of it. Always inside the available area where the frame
-// fits in it (its top-left corner inside the area otherwise).
+// that covers less of it (the right edge, nearer to beside, on a tie).
+// Always inside the available area where the frame fits in it (its top-left
+// corner inside the area otherwise).
 QPoint placeBeside(const QRect& anchorFrame, const QSize& frameSize, const QRect& available, const QRect& keepClear);
 
 // Shows the window; the first time, placed beside the anchor on the

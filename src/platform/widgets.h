@@ -21,6 +21,13 @@ W* make(QWidget* parent, const char* name, int x, int y, int w, int h)
 inline QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w, const QString& text = QString())
 {
     auto* e = make<QLineEdit>(parent, name, x, y, w, 20);
+    // A box shows the beginning of a text the program writes (a line edit
+    // would scroll a long number to its tail); the user's own typing is left
+    // where the user put the cursor.
+    QObject::connect(e, &QLineEdit::textChanged, e, [e] {
+        if (!e->isModified())
+            e->setCursorPosition(0);
+    });
     e->setText(text);
     return e;
 }

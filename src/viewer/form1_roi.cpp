@@ -64,7 +64,7 @@ void TForm1::drawRoiFrame()
         return;
     if (canvas.format() != QImage::Format_RGB888)
         canvas = canvas.convertToFormat(QImage::Format_RGB888);
-    invertFocusFrame(bitmapOf(canvas), {roiRect.left(), roiRect.top(), roiRect.right(), roiRect.bottom()});
+    toggleFocusFrame(bitmapOf(canvas), {roiRect.left(), roiRect.top(), roiRect.right(), roiRect.bottom()});
     Image1->update();
 }
 
@@ -82,7 +82,7 @@ void TForm1::CheckBoxROIClick()
         EditroiSizeX->setEnabled(false);
         EditroiSizeY->setEnabled(false);
     } else {
-        drawRoiFrame(); // inverting again removes it
+        drawRoiFrame(); // drawing it again removes it
         EditroiSizeX->setEnabled(true);
         EditroiSizeY->setEnabled(true);
         ButtonDisp->click();

@@ -76,7 +76,7 @@ RoiGrip gripAt(const DisplayRect& r, std::int64_t x, std::int64_t y)
     return g;
 }
 
-void invertFocusFrame(Bitmap24 bitmap, const DisplayRect& r)
+void toggleFocusFrame(Bitmap24 bitmap, const DisplayRect& r)
 {
     if (!bitmap.bits || r.right < r.left || r.bottom < r.top)
         return;
@@ -86,14 +86,14 @@ void invertFocusFrame(Bitmap24 bitmap, const DisplayRect& r)
         if ((x + y) % 2 != 0) // dotted: every other pixel
             return;
         std::uint8_t* p = bitmap.bits + y * bitmap.stride + x * 3;
-        p[0] = static_cast<std::uint8_t>(~p[0]);
-        p[1] = static_cast<std::uint8_t>(~p[1]);
-        p[2] = static_cast<std::uint8_t>(~p[2]);
+        p[0] = static_cast<std::uint8_t>(p[0] ^ 0x80);
+        p[1] = static_cast<std::uint8_t>(p[1] ^ 0x80);
+        p[2] = static_cast<std::uint8_t>(p[2] ^ 0x80);
     };
     // Only the part of the frame that can be on the bitmap is walked.
     const std::int64_t x0 = std::max<std::int64_t>(r.left, -1), x1 = std::min<std::int64_t>(r.right, bitmap.width);
     const std::int64_t y0 = std::max<std::int64_t>(r.top, -1), y1 = std::min<std::int64_t>(r.bottom, bitmap.height);
-    // Each border pixel exactly once, so that the inversion undoes itself.
+    // Each border pixel exactly once, so that drawing twice undoes itself.
     for (std::int64_t x = x0; x <= x1; ++x) {
         flip(x, r.top);
         if (r.bottom != r.top)

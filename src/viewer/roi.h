@@ -56,10 +56,12 @@ struct RoiGrip {
 };
 RoiGrip gripAt(const DisplayRect& r, std::int64_t x, std::int64_t y);
 
-// The dotted focus frame, drawn by inverting every other pixel of the
-// rectangle's border (inside the bitmap only): drawing it twice restores the
-// bitmap, which is how the frame is removed.
-void invertFocusFrame(Bitmap24 bitmap, const DisplayRect& r);
+// The dotted focus frame, drawn by toggling the top bit of every channel of
+// every other pixel of the rectangle's border (inside the bitmap only): each
+// grey moves by 128 levels, so the frame shows on every grey, mid-grey
+// included (where an inversion turns 128 into 127); drawing it twice
+// restores the bitmap, which is how the frame is removed.
+void toggleFocusFrame(Bitmap24 bitmap, const DisplayRect& r);
 
 // A region of image pixels.
 struct PixelRegion {

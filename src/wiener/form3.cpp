@@ -1,5 +1,7 @@
 #include "wiener/form3.h"
 
+#include "mtf/chartfit.h"
+
 #include "app/form1.h"
 #include "app/startup.h"
 #include "common/errors.h"
@@ -152,12 +154,14 @@ void TForm3::createControls()
     axisX->setObjectName(QStringLiteral("Chart1BottomAxis"));
     auto* axisY = new QLogValueAxis;
     axisY->setObjectName(QStringLiteral("Chart1LeftAxis"));
-    axisY->setBase(10.0);
-    axisY->setLabelFormat(QStringLiteral("%g"));
+    setDecadeRange(axisY, 1, 10);
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
     Series1->attachAxis(axisX);
     Series1->attachAxis(axisY);
+    setRoundRange(axisX, 0, 1);
+    // The spectrum's unit: the squared pixel value times the area of a pixel.
+    setAxisTitles(chart, QStringLiteral("spatial frequency (c/mm)"), QStringLiteral("WS (pixel value² · mm²)"));
     Chart1 = new QChartView(chart, TabSheetWS);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setGeometry(4, 264, 512, 306);
@@ -172,6 +176,7 @@ void TForm3::createControls()
     Editgnd->setText(QStringLiteral("0"));
     MemoWS = make<QPlainTextEdit>(PanelWS, "MemoWS", 4, 62, 164, 500);
     MemoWS->setLineWrapMode(QPlainTextEdit::NoWrap);
+    alignMemoColumns(MemoWS); // the tables in columns; the text stays TAB-separated
 
     PageControl1->setCurrentWidget(TabSheetWS);
 }
@@ -413,10 +418,10 @@ void TForm3::graph()
     Series1->replace(pts);
     const auto horizontal = Series1->attachedAxes();
     for (auto* axis : horizontal) {
-        if (axis->orientation() == Qt::Horizontal && xMax > 0)
-            axis->setRange(0.0, xMax);
-        else if (axis->orientation() == Qt::Vertical && yMax > 0)
-            axis->setRange(yMin, yMax > yMin ? yMax : yMin * 10);
+        if (auto* x = qobject_cast<QValueAxis*>(axis); x && xMax > 0)
+            setRoundRange(x, 0.0, xMax);
+        else if (auto* y = qobject_cast<QLogValueAxis*>(axis); y && yMax > 0)
+            setDecadeRange(y, yMin, yMax);
     }
 }
 

@@ -113,6 +113,33 @@ private slots:
         QCOMPARE(f->EditLLVL->text(), QStringLiteral("600"));
     }
 
+    // An error's message box takes the mouse and its release: the error
+    // itself ends the drag, so plain moves afterwards change nothing.
+    void errorEndsTheDrag()
+    {
+        load(512, 512, [](int x, int) { return static_cast<std::uint16_t>(x); });
+        TForm1::setRadioIndex(f->RadioGroupRange, 0); // "1"
+        f->EditLLVL->setText(QStringLiteral("2"));
+        MessageCapture m;
+        press(f->Image1, {100, 100}, Qt::RightButton);
+        moveTo(f->Image1, {98, 100}, Qt::RightButton); // width 0
+        QCOMPARE(m.messages, QStringList{QStringLiteral("0 による浮動小数点数除算")});
+        QVERIFY(!f->windowDrag && !f->dragActive);
+        f->EditLLVL->setText(QStringLiteral("40"));
+        moveTo(f->Image1, {150, 120}, Qt::NoButton);
+        QCOMPARE(f->EditLLVL->text(), QStringLiteral("40"));
+
+        // A pan that meets a bad centre box ends too.
+        f->RadioButtonPAN->setChecked(true);
+        press(f->Image1, {100, 100}, Qt::LeftButton);
+        f->EditrawPosX->setText(QStringLiteral("x"));
+        moveTo(f->Image1, {110, 100}, Qt::LeftButton);
+        QCOMPARE(m.messages.size(), 2);
+        f->EditrawPosX->setText(QStringLiteral("256"));
+        moveTo(f->Image1, {140, 100}, Qt::NoButton);
+        QCOMPARE(f->EditrawPosX->text(), QStringLiteral("256"));
+    }
+
     void rightDragWithRange()
     {
         load(512, 512, [](int x, int) { return static_cast<std::uint16_t>(x); });

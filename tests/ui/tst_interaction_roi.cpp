@@ -130,14 +130,14 @@ private slots:
 
     // ---- the frame and its editing ----
 
-    void frameDrawnByInversion()
+    void frameVisibleOnMidGreyAndRemovedByDrawingAgain()
     {
         load(512, 512, [](int, int) { return 600; }); // grey 128 everywhere
         f->CheckBoxROI->click();
         QCOMPARE(f->roiRect, QRect(QPoint(128, 128), QPoint(383, 383)));
-        QCOMPARE(greyAt(f, 128, 128), 127); // dotted frame: inverted ...
+        QCOMPARE(greyAt(f, 128, 128), 0);   // dotted frame: 128 levels away ...
         QCOMPARE(greyAt(f, 129, 128), 128); // ... every other pixel
-        QCOMPARE(greyAt(f, 383, 383), 127);
+        QCOMPARE(greyAt(f, 383, 383), 0);
         QCOMPARE(greyAt(f, 200, 200), 128);
         QVERIFY(!f->EditroiSizeX->isEnabled());
         QVERIFY(!f->EditroiSizeY->isEnabled());
@@ -161,7 +161,7 @@ private slots:
         release(f->Image1, {50, 60});
         QCOMPARE(f->roiRect, QRect(QPoint(50, 60), QPoint(149, 159)));
         QVERIFY(f->CheckBoxROI->isChecked());
-        QCOMPARE(greyAt(f, 50, 60), 127); // drawn again over a fresh rendering
+        QCOMPARE(greyAt(f, 50, 60), 0); // drawn again over a fresh rendering
 
         for (int w : {10, 11}) {
             setRoiBoxes(50, 50, w, w);

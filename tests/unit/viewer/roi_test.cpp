@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 using namespace tarven;
@@ -74,14 +75,25 @@ TEST(FocusFrame, DrawingTwiceRestoresTheBitmap)
     const auto before = px;
     for (const DisplayRect r : {DisplayRect{1, 1, 5, 4}, DisplayRect{-3, 2, 20, 20}, DisplayRect{2, 2, 2, 2},
                                 DisplayRect{0, 3, 7, 3}}) {
-        invertFocusFrame(bmp, r);
+        toggleFocusFrame(bmp, r);
         EXPECT_NE(px, before);
-        invertFocusFrame(bmp, r);
+        toggleFocusFrame(bmp, r);
         EXPECT_EQ(px, before);
     }
-    invertFocusFrame(bmp, DisplayRect{1, 1, 5, 4});
-    EXPECT_EQ(px[(1 * 8 + 1) * 3], 155);  // a corner of the frame is inverted
-    EXPECT_EQ(px[(2 * 8 + 2) * 3], 100);  // the inside is not
+    toggleFocusFrame(bmp, DisplayRect{1, 1, 5, 4});
+    EXPECT_EQ(px[(1 * 8 + 1) * 3], 228);  // a corner of the frame moves by 128 levels
+    EXPECT_EQ(px[(2 * 8 + 2) * 3], 100);  // the inside does not
+}
+
+// Visible on every grey: each frame pixel moves by 128 levels, mid-grey
+// (127, 128) and the ends of the scale included.
+TEST(FocusFrame, ShowsOnEveryGrey)
+{
+    for (int grey = 0; grey < 256; ++grey) {
+        std::vector<std::uint8_t> px(4 * 4 * 3, static_cast<std::uint8_t>(grey));
+        toggleFocusFrame(Bitmap24{4, 4, 4 * 3, px.data()}, DisplayRect{0, 0, 3, 3});
+        EXPECT_EQ(std::abs(px[0] - grey), 128) << "grey " << grey;
+    }
 }
 
 TEST(ClipToPixelData, KeepsReadsInsideTheImageAndTheBytes)
