@@ -20,7 +20,7 @@ packages=(
   python3-pydicom python3-numpy dcmtk libopenjp2-tools
   # a real X display with a window manager for the desktop tests and the
   # screenshot of the main job
-  xvfb xauth xdotool openbox imagemagick
+  xvfb xauth xdotool x11-utils openbox imagemagick
   fonts-noto-cjk
   # packaging (cpack -G DEB computes the runtime dependencies with it)
   dpkg-dev file desktop-file-utils
