@@ -26,18 +26,20 @@ namespace tarven::cli {
 const char* const kNpsUsage =
     "nps FILE [FILE...] --roi X Y W H [--size 256] [--overlap 0.5] [--detrend 0|1|2] [--per-roi]\n"
     "    [--count N] [--pixel-size MM] [--table 2d|x|y|radial] [--normalise] [--linear A B|--log A B|--sqrt A B]\n"
-    "    [--format tsv|csv|json] [--plot IMAGE]\n"
+    "    [--fit linear|log|sqrt --calibration FLAT UGY FLAT UGY...] [--format tsv|csv|json] [--plot IMAGE]\n"
     "    the 2D noise power spectrum (mm²) of the area X Y W H tiled into half-overlapping SIZE x SIZE ROIs,\n"
     "    detrended by a polynomial over the whole area (or per ROI); several files of one exposure average\n"
     "    together. A conversion function pixel = A + B K (--linear), A + B ln K (--log) or A + B sqrt K\n"
     "    (--sqrt), K the air kerma in uGy, linearises the pixels and adds the NNPS; --normalise alone takes\n"
-    "    the pixels as linear with zero offset.\n";
+    "    the pixels as linear with zero offset; --fit fits the function to the mean pixel values of flat\n"
+    "    images at known air kermas over the same area and reports the fit and its residuals.\n";
 const char* const kDqeUsage =
     "dqe --mtf MTF.tsv --nnps NNPS.tsv --kerma UGY --beam RQA3|RQA5|RQA7|RQA9|--q VALUE [--format tsv|csv|json]\n"
     "    [--plot IMAGE]\n"
     "dqe --edge EDGE --edge-roi X Y W H --flat FLAT [FLAT...] --roi X Y W H --kerma UGY --beam NAME|--q VALUE\n"
     "    [--size 256] [--overlap 0.5] [--detrend 0|1|2] [--per-roi] [--pixel-size MM]\n"
-    "    [--linear A B|--log A B|--sqrt A B] [--format tsv|csv|json] [--plot IMAGE]\n"
+    "    [--linear A B|--log A B|--sqrt A B|--fit KIND --calibration FLAT UGY...] [--format tsv|csv|json]\n"
+    "    [--plot IMAGE]\n"
     "    DQE(f) = MTF^2 / (K_a q NNPS) (IEC 62220-1-1), K_a in uGy, q in 1/(mm² uGy); the MTF interpolated\n"
     "    onto the NNPS frequencies. The one-shot measures the presampled MTF from the edge and the NNPS (the\n"
     "    1D cut across the edge) from the flat images; without a conversion function the pixel values are\n"
@@ -65,6 +67,7 @@ constexpr Spec kNpsOptions[] = {
     {"--roi", 4},         {"--size", 1},   {"--overlap", 1}, {"--detrend", 1}, {"--per-roi", 0},
     {"--count", 1},       {"--pixel-size", 1}, {"--table", 1}, {"--normalise", 0}, {"--normalize", 0},
     {"--linear", 2},      {"--log", 2},    {"--sqrt", 2},    {"--format", 1},  {"--plot", 1},
+    {"--fit", 1},         {"--calibration", -1},
     {"--raw", 2},         {"--header", 1}, {"--swap", 0},    {"--rescale", 0}, {"--crlf", 0},
 };
 constexpr Spec kDqeOptions[] = {
@@ -72,6 +75,7 @@ constexpr Spec kDqeOptions[] = {
     {"--edge", 1},       {"--edge-roi", 4},   {"--flat", -1},    {"--roi", 4},        {"--size", 1},
     {"--overlap", 1},    {"--detrend", 1},    {"--per-roi", 0},  {"--count", 1},      {"--pixel-size", 1},
     {"--linear", 2},     {"--log", 2},        {"--sqrt", 2},     {"--format", 1},     {"--plot", 1},
+    {"--fit", 1},        {"--calibration", -1},
     {"--swap", 0},       {"--rescale", 0},    {"--crlf", 0},
 };
 
@@ -124,8 +128,17 @@ Args parseArgs(const std::vector<std::string>& args)
         if (!nps) throw UsageError("unexpected argument '" + s + "' (dqe takes its files with --mtf, --nnps, --edge, --flat)");
         a.files.push_back(s);
     }
-    int conversions = a.has("--linear") + a.has("--log") + a.has("--sqrt");
-    if (conversions > 1) throw UsageError("give one conversion function: --linear, --log or --sqrt");
+    int conversions = a.has("--linear") + a.has("--log") + a.has("--sqrt") + a.has("--fit");
+    if (conversions > 1) throw UsageError("give one conversion function: --linear, --log, --sqrt or --fit");
+    if (a.has("--fit") != a.has("--calibration"))
+        throw UsageError("--fit KIND and --calibration FLAT UGY [FLAT UGY...] go together");
+    if (a.has("--fit")) {
+        const std::string& k = a.value("--fit");
+        if (k != "linear" && k != "log" && k != "sqrt") throw UsageError("--fit is linear, log or sqrt");
+        const auto& c = a.options.at("--calibration");
+        if (c.size() % 2 != 0 || c.size() < 4)
+            throw UsageError("--calibration takes pairs FLAT UGY, two at least");
+    }
     const std::string format = a.valueOr("--format", "tsv");
     if (format != "tsv" && format != "csv" && format != "json") throw UsageError("--format is tsv, csv or json");
     if (a.has("--detrend")) {
@@ -240,6 +253,53 @@ std::vector<Image> loadImages(const std::vector<std::string>& paths, const Args&
     return out;
 }
 
+// The conversion function fitted to the mean pixel values, over the measured area, of flat images at
+// known air kermas (--fit KIND --calibration FLAT UGY ...).
+std::optional<ConversionFit> fitOf(const Args& a, PixelRect area)
+{
+    if (!a.has("--fit")) return std::nullopt;
+    const std::string& k = a.value("--fit");
+    const ConversionKind kind = k == "log" ? ConversionKind::Logarithmic : k == "sqrt" ? ConversionKind::SquareRoot
+                                                                                       : ConversionKind::Linear;
+    const auto& c = a.options.at("--calibration");
+    std::vector<double> kerma, mean;
+    for (std::size_t i = 0; i + 1 < c.size(); i += 2) {
+        const Image im = loadImage(c[i], a);
+        if (area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0 || area.x > im.width - area.w ||
+            area.y > im.height - area.h)
+            throw Error(c[i] + ": the area lies outside this calibration image");
+        double sum = 0;
+        for (int y = area.y; y < area.y + area.h; ++y)
+            for (int x = area.x; x < area.x + area.w; ++x) sum += im.pixels[static_cast<std::size_t>(y) * im.width + x];
+        mean.push_back(sum / (static_cast<double>(area.w) * area.h));
+        kerma.push_back(parseFloat(c[i + 1]));
+    }
+    return fitConversion(kind, kerma, mean);
+}
+
+void addFit(std::vector<std::pair<std::string, std::string>>& s, const ConversionFit& f)
+{
+    s.emplace_back("conversion fit", std::string(conversionName(f.conversion.kind)) + ", a = " +
+                                         formatGeneral(f.conversion.a) + ", b = " + formatGeneral(f.conversion.b) +
+                                         ", RMS residual " + formatGeneral(f.rmsResidual) + " (pixel value)");
+    for (std::size_t i = 0; i < f.kerma.size(); ++i)
+        s.emplace_back("calibration K = " + formatGeneral(f.kerma[i]) + " uGy",
+                       "mean pixel " + formatGeneral(f.measured[i]) + ", fitted " + formatGeneral(f.fitted[i]) +
+                           ", residual " + formatGeneral(f.residual[i]));
+}
+
+json fitJson(const ConversionFit& f)
+{
+    return json{{"function", std::string(conversionName(f.conversion.kind))},
+                {"a", f.conversion.a},
+                {"b", f.conversion.b},
+                {"kerma", f.kerma},
+                {"mean_pixel", f.measured},
+                {"fitted", f.fitted},
+                {"residual", f.residual},
+                {"rms_residual", f.rmsResidual}};
+}
+
 std::pair<double, std::string> pixelSizeOf(const Args& a, const Image& im)
 {
     if (a.has("--pixel-size")) {
@@ -308,8 +368,9 @@ void commandNps(const Args& a, std::ostream& out, const Services& services)
 {
     const auto images = loadImages(a.files, a);
     const auto [pixel, source] = pixelSizeOf(a, images.front());
-    const auto conv = conversionOf(a, false);
     const PixelRect area = rectOf(a, "--roi");
+    const auto fit = fitOf(a, area);
+    const auto conv = fit ? std::optional<Conversion>(fit->conversion) : conversionOf(a, false);
     const NpsRun run = measureNps(a, images, area, pixel, conv);
     const NpsResult& r = run.nps;
     const NpsResult* nn = run.nnps ? &*run.nnps : nullptr;
@@ -358,6 +419,7 @@ void commandNps(const Args& a, std::ostream& out, const Services& services)
         j["f_peak"] = r.peakFrequency;
         j["f_av"] = r.averageFrequency;
         j["units"] = {{"frequency", "c/mm"}, {"nps", "mm² (pixel value² mm²)"}, {"nnps", "mm²"}, {"kerma", "uGy"}};
+        if (fit) j["conversion_fit"] = fitJson(*fit);
         if (conv) {
             j["conversion"] = {{"function", std::string(conversionName(conv->kind))}, {"a", conv->a}, {"b", conv->b}};
             j["nnps_x"] = nn->cutX.value;
@@ -380,7 +442,9 @@ void commandNps(const Args& a, std::ostream& out, const Services& services)
         return;
     }
     const char sep = format == "csv" ? ',' : '\t';
-    out << summaryLines(npsSummary(r, info), a.eol()) << npsTable(r, nn, table, sep, a.eol());
+    auto summary = npsSummary(r, info);
+    if (fit) addFit(summary, *fit);
+    out << summaryLines(summary, a.eol()) << npsTable(r, nn, table, sep, a.eol());
 }
 
 std::pair<double, std::string> qOf(const Args& a)
@@ -419,7 +483,12 @@ void commandDqe(const Args& a, std::ostream& out, const Services& services)
         summary.emplace_back("MTF from", a.value("--mtf"));
         summary.emplace_back("NNPS from", a.value("--nnps"));
     } else {
-        const auto conv = conversionOf(a, true);
+        const auto fit = fitOf(a, rectOf(a, "--roi"));
+        const auto conv = fit ? std::optional<Conversion>(fit->conversion) : conversionOf(a, true);
+        if (fit) {
+            extra["conversion_fit"] = fitJson(*fit);
+            addFit(summary, *fit);
+        }
         const auto edge = loadImages({a.value("--edge")}, a);
         const auto flats = loadImages(a.options.at("--flat"), a);
         const auto [pixel, source] = pixelSizeOf(a, flats.front());
