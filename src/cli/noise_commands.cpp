@@ -7,6 +7,7 @@
 #include "dicom/walk.h"
 #include "io/rawload.h"
 #include "noise/dqe.h"
+#include "noise/image_file.h"
 #include "noise/nps.h"
 #include "noise/report.h"
 #include "presampled/edge_mtf.h"
@@ -187,59 +188,16 @@ std::optional<Conversion> conversionOf(const Args& a, bool defaultLinear)
 
 // ---------------------------------------------------------------- images
 
-struct Image {
-    std::string path;
-    std::vector<double> pixels;
-    int width = 0, height = 0;
-    std::optional<double> spacing; // DICOM Pixel Spacing, mm
-    ImageView view() const { return {pixels, width, height}; }
-};
+using Image = ImageFile;
 
-// The pixels as the viewer reads them: the 16-bit word at the DICOM pixel offset (or behind a raw
-// header), bytes exchanged for "Swap" or big-endian syntax, read as signed; with --rescale the
-// slope and intercept are applied in double precision (no rounding to 16 bits: the noise would fold).
 Image loadImage(const std::string& path, const Args& a)
 {
-    Image im;
-    im.path = path;
-    const std::vector<std::uint8_t> bytes = readWholeFile(path);
-    const auto fileSize = static_cast<std::int64_t>(bytes.size());
-    std::int64_t header = 0;
-    bool swap = a.has("--swap");
-    double slope = 1.0, intercept = 0.0;
-    if (a.has("--raw")) {
-        const Matrix m = parseMatrixAnswer(a.value("--raw", 0) + " " + a.value("--raw", 1), fileSize, 2);
-        im.width = static_cast<int>(m.x);
-        im.height = static_cast<int>(m.y);
-        header = a.has("--header") ? parseInt(a.value("--header")) : rawHeader(fileSize, m, 2);
-    } else {
-        const dicom::WalkResult w = dicom::walkDicom(bytes, dicom::builtinDictionary(), false);
-        if (!w.dicmFound) throw Error(path + ": not a DICOM file; give --raw COLUMNS ROWS for a raw file");
-        if (w.error) std::rethrow_exception(w.error);
-        if (!w.values.rows || !w.values.columns || !w.pixelOffset)
-            throw Error(path + ": the DICOM file has no matrix or no pixel data");
-        im.height = parseInt(dicom::displayText(*w.values.rows));
-        im.width = parseInt(dicom::displayText(*w.values.columns));
-        header = *w.pixelOffset;
-        if (w.syntax == dicom::Syntax::ExplicitBig) swap = !swap;
-        if (w.values.pixelSpacing && *w.values.pixelSpacing > 0) im.spacing = *w.values.pixelSpacing;
-        if (a.has("--rescale")) {
-            if (w.values.slope) slope = parseFloat(dicom::displayText(*w.values.slope));
-            if (w.values.intercept) intercept = parseFloat(dicom::displayText(*w.values.intercept));
-        }
-    }
-    if (im.width <= 0 || im.height <= 0 || im.width > 32768 || im.height > 32768)
-        throw Error(path + ": the matrix " + std::to_string(im.width) + " x " + std::to_string(im.height) +
-                    " is not usable");
-    const PixelAccess px(bytes, header, im.width, swap);
-    if (header < 0 || !px.contains(im.width - 1, im.height - 1))
-        throw Error(path + ": the pixel data end before the " + std::to_string(im.width) + " x " +
-                    std::to_string(im.height) + " matrix does");
-    im.pixels.resize(static_cast<std::size_t>(im.width) * im.height);
-    for (int y = 0; y < im.height; ++y)
-        for (int x = 0; x < im.width; ++x)
-            im.pixels[static_cast<std::size_t>(y) * im.width + x] = slope * *px.value(x, y) + intercept;
-    return im;
+    ImageFileOptions o;
+    if (a.has("--raw")) o.raw = std::pair{a.value("--raw", 0), a.value("--raw", 1)};
+    if (a.has("--header")) o.header = a.value("--header");
+    o.swap = a.has("--swap");
+    o.rescale = a.has("--rescale");
+    return readImageFile(path, o);
 }
 
 std::vector<Image> loadImages(const std::vector<std::string>& paths, const Args& a)
@@ -264,14 +222,7 @@ std::optional<ConversionFit> fitOf(const Args& a, PixelRect area)
     const auto& c = a.options.at("--calibration");
     std::vector<double> kerma, mean;
     for (std::size_t i = 0; i + 1 < c.size(); i += 2) {
-        const Image im = loadImage(c[i], a);
-        if (area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0 || area.x > im.width - area.w ||
-            area.y > im.height - area.h)
-            throw Error(c[i] + ": the area lies outside this calibration image");
-        double sum = 0;
-        for (int y = area.y; y < area.y + area.h; ++y)
-            for (int x = area.x; x < area.x + area.w; ++x) sum += im.pixels[static_cast<std::size_t>(y) * im.width + x];
-        mean.push_back(sum / (static_cast<double>(area.w) * area.h));
+        mean.push_back(areaMean(loadImage(c[i], a), area));
         kerma.push_back(parseFloat(c[i + 1]));
     }
     return fitConversion(kind, kerma, mean);

@@ -8,6 +8,8 @@ target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dqe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report.h
   ${CMAKE_CURRENT_LIST_DIR}/report.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_file.h
+  ${CMAKE_CURRENT_LIST_DIR}/image_file.cpp
 )
 # FFTW (Debian libfftw3-dev) for the 2D transforms of the noise spectra.
 if(NOT TARGET PkgConfig::FFTW3)
