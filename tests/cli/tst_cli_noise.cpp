@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -265,6 +266,44 @@ private slots:
         QVERIFY(std::abs(numbers(o, "nnps_x")[2] - numbers(o, "nps_x")[2] / (meanK * meanK)) < 1e-15);
         const CliResult text = runCli(QStringList{"nps", flatFile, "--size", "32", "--fit", "linear", "--calibration"} + calibration + roi(0, 0, 64, 64));
         QVERIFY(text.outText().contains(QStringLiteral("# calibration K = 4 uGy: mean pixel 266, fitted ")));
+
+        // The window fits the same function from the same flats, and gives the same NNPS.
+        TForm1* f = tarven::test::startWindows();
+        QVERIFY(f);
+        tarven::test::MessageCapture messages;
+        {
+            auto a = tarven::test::answerNextInput();
+            f->dropFiles({flatFile});
+        }
+        f->EditroiPosX->setText(QStringLiteral("256"));
+        f->EditroiPosY->setText(QStringLiteral("256"));
+        f->EditroiSizeX->setText(QStringLiteral("64"));
+        f->EditroiSizeY->setText(QStringLiteral("64"));
+        f->ButtonNnps->click();
+        auto* w = qobject_cast<NnpsWindow*>(tarven::test::topLevel(QStringLiteral("NnpsWindow")));
+        QVERIFY(w);
+        // The hand-off's own calculation with the default 256-pixel ROIs does not fit the 64 x 64 area.
+        QVERIFY(messages.messages.value(0).contains(QStringLiteral("smaller than one ROI")));
+        messages.messages.clear();
+        for (int i = 0; i < calibration.size(); i += 2) {
+            auto file = tarven::test::answerNextFileDialog(calibration[i]);
+            auto kerma = tarven::test::answerNextInput(calibration[i + 1]);
+            w->ButtonAddFlat->click();
+            QVERIFY(file->seen && kerma->seen);
+        }
+        QCOMPARE(w->LabelFlats->text(), QStringLiteral("4 flat image(s) for the fit"));
+        w->EditRoiSize->setText(QStringLiteral("32"));
+        w->RadioConvFit->setChecked(true);
+        w->ButtonCalculate->click();
+        QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.messages.join('\n')));
+        QVERIFY(w->conversionFit());
+        QCOMPARE(w->conversionFit()->residual, res);
+        QCOMPARE(w->result()->nnps->cutX.value, numbers(o, "nnps_x"));
+        QCOMPARE(w->EditConvB->text(), QString::number(b, 'g', 15));
+        w->ButtonClearFlats->click();
+        w->ButtonCalculate->click();
+        QVERIFY(messages.messages.last().contains(QStringLiteral("two air kermas at least")));
+        tarven::destroyWindows();
     }
 
     void refusals_data()
