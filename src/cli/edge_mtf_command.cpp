@@ -113,7 +113,8 @@ EdgeMtfOutput edgeMtfCommand(const EdgeMtfImage& image, std::int64_t left, std::
         pixelSpacing = parseFloat(*p);
         spacingSource = "--pixel-size";
     } else if (image.pixelSpacing) {
-        pixelSpacing = *image.pixelSpacing;
+        // As the window's "Pixel spacing (mm)" box shows it.
+        pixelSpacing = parseFloat(formatGeneral(*image.pixelSpacing));
         spacingSource = "(0028,0030) Pixel Spacing";
     } else {
         throw Error("the image has no pixel spacing: give the pixel size with --pixel-size MM");

@@ -192,8 +192,16 @@ std::string degrees(double a) { return num(a, 3) + "°"; }
 
 } // namespace
 
-EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int height, double dx,
-                             const EdgeMtfOptions& opt)
+namespace {
+
+// ---- step 1: checks, orientation and clipping
+struct Oriented {
+    LineView view;
+    bool vertical = true;
+    std::int64_t clipped = 0;
+};
+
+Oriented orient(std::span<const double> values, int width, int height, double dx, const EdgeMtfOptions& opt)
 {
     const char* what = opt.slit ? "slit" : "edge";
     if (!(dx > 0) || !std::isfinite(dx))
@@ -205,25 +213,14 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
         fail("the ROI holds " + formatInt(static_cast<std::int64_t>(values.size())) + " values, not " +
              formatInt(width) + " x " + formatInt(height));
     if (width < 2 || height < 2)
-        fail("the ROI is " + formatInt(width) + " x " + formatInt(height) +
-             " pixels: a tilted " + what + " needs many lines along it (at least 1 / tan of its angle, 29 at 2°) and at least " +
+        fail("the ROI is " + formatInt(width) + " x " + formatInt(height) + " pixels: a tilted " + what +
+             " needs many lines along it (at least 1 / tan of its angle, 29 at 2°) and at least " +
              formatInt(kMinLineLength) + " pixels across it");
     if (opt.method == Reprojection::Binning && (opt.oversample < 4 || opt.oversample > 10))
         fail("the oversampling must be 4 to 10 bins per pixel (it is " + formatInt(opt.oversample) + ")");
 
-    EdgeMtfResult r;
-    r.pixelSpacing = dx;
-    r.nyquist = 1.0 / (2.0 * dx);
-    r.roiWidth = width;
-    r.roiHeight = height;
-    r.method = opt.method;
-    r.kernelCorrection = opt.kernelCorrection;
-    r.smoothed = opt.smooth;
-    r.slit = opt.slit;
-
-    // ---- 1. orientation, finite values and clipping in one pass
+    Oriented o;
     double gx = 0, gy = 0;
-    std::int64_t clipped = 0;
     for (int y = 0; y < height; ++y) {
         const double* row = values.data() + static_cast<std::ptrdiff_t>(y) * width;
         const double* below = y + 1 < height ? row + width : nullptr;
@@ -232,7 +229,7 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
             if (!std::isfinite(v))
                 fail("the ROI holds a value that is not a finite number");
             if (v <= opt.clipLow || v >= opt.clipHigh)
-                ++clipped;
+                ++o.clipped;
             if (x + 1 < width)
                 gx += std::abs(row[x + 1] - v);
             if (below)
@@ -241,38 +238,64 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
     }
     gx /= static_cast<double>(width - 1) * height;
     gy /= static_cast<double>(height - 1) * width;
-    bool vertical = gx >= gy;
-    if (opt.direction == EdgeDirection::Vertical)
-        vertical = true;
-    else if (opt.direction == EdgeDirection::Horizontal)
-        vertical = false;
-    r.vertical = vertical;
+    if (!opt.slit) {
+        // An edge: the step between the two ends of the lines, averaged with
+        // its sign, is large across the edge and small along it; noise
+        // averages out of it, unlike out of the mean absolute gradient.
+        const auto meanStep = [&](bool rows) {
+            LineView v{values.data(), rows ? height : width, rows ? width : height, rows ? width : 1, rows ? 1 : width};
+            const int k = std::clamp(v.length / 8, 1, 8);
+            double sum = 0;
+            for (int l = 0; l < v.count; ++l) {
+                double low = 0, high = 0;
+                lineEnds(v, l, k, low, high);
+                sum += high - low;
+            }
+            return std::abs(sum / v.count);
+        };
+        gx = meanStep(true);
+        gy = meanStep(false);
+    }
+    o.vertical = opt.direction == EdgeDirection::Automatic ? gx >= gy : opt.direction == EdgeDirection::Vertical;
 
-    LineView v;
+    LineView& v = o.view;
     v.data = values.data();
-    v.count = vertical ? height : width;
-    v.length = vertical ? width : height;
-    v.lineStride = vertical ? width : 1;
-    v.posStride = vertical ? 1 : width;
-    const std::string across = vertical ? "columns" : "rows";
+    v.count = o.vertical ? height : width;
+    v.length = o.vertical ? width : height;
+    v.lineStride = o.vertical ? width : 1;
+    v.posStride = o.vertical ? 1 : width;
     if (v.length < kMinLineLength)
-        fail("the ROI is only " + formatInt(v.length) + " " + across + " across the " + what + ": at least " +
-             formatInt(kMinLineLength) + " are needed");
+        fail("the ROI is only " + formatInt(v.length) + " " + (o.vertical ? "columns" : "rows") + " across the " +
+             what + ": at least " + formatInt(kMinLineLength) + " are needed");
+    return o;
+}
 
-    // ---- 2a. is there an edge (slit), and which way does it go
+// ---- step 2: the edge (slit) line
+struct Located {
+    double sign = 1;                // +1: rising edge or bright slit
+    std::vector<double> background; // per line, slit mode
+    LineFit fit;                    // position = a + b * line, pixels
+    int half = 0;                   // half width of the centroid window, pixels
+    int cutLines = 0;               // lines whose window reached the ROI's side
+};
+
+// Whether the ends of the lines differ (edge) or the lines rise above their
+// background (slit) beyond the line-to-line scatter, and in which sense.
+double edgeSign(const LineView& v, bool slit, std::vector<double>& background)
+{
     const int k = std::clamp(v.length / 8, 1, 8);
-    std::vector<double> background(static_cast<std::size_t>(v.count));
+    background.assign(static_cast<std::size_t>(v.count), 0.0);
     double sum = 0, sumSq = 0;
     for (int l = 0; l < v.count; ++l) {
         double low = 0, high = 0;
         lineEnds(v, l, k, low, high);
-        double s = 0;
-        if (opt.slit) {
-            background[static_cast<std::size_t>(l)] = 0.5 * (low + high);
+        double s = high - low;
+        if (slit) {
+            const double bg = 0.5 * (low + high);
+            background[static_cast<std::size_t>(l)] = bg;
+            s = 0;
             for (int x = 0; x < v.length; ++x)
-                s += v.at(l, x) - background[static_cast<std::size_t>(l)];
-        } else {
-            s = high - low;
+                s += v.at(l, x) - bg;
         }
         sum += s;
         sumSq += s * s;
@@ -281,15 +304,16 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
     const double mean = sum / n;
     const double sd = std::sqrt(std::max(0.0, (sumSq - sum * sum / n) / (n - 1)));
     if (mean == 0 || (sd > 0 && std::abs(mean) / (sd / std::sqrt(n)) < kMinEdgeSignificance))
-        fail(opt.slit ? "no slit found in the ROI: its lines show no common peak above their background (a flat or "
-                        "noise-only ROI?)"
-                      : "no edge found in the ROI: the two ends of its lines do not differ beyond the noise (a flat or "
-                        "noise-only ROI?)");
-    const double sign = mean > 0 ? 1.0 : -1.0;
-    r.risingEdge = sign > 0;
-    const Locator loc{v, opt.slit, sign};
+        fail(slit ? "no slit found in the ROI: its lines show no common peak above their background (a flat or "
+                    "noise-only ROI?)"
+                  : "no edge found in the ROI: the two ends of its lines do not differ beyond the noise (a flat or "
+                    "noise-only ROI?)");
+    return mean > 0 ? 1.0 : -1.0;
+}
 
-    // ---- 2b. first positions: the maximum of the 5-point smoothed profile
+// First positions: the maximum of the 5-point smoothed profile of each line.
+LineFit firstLine(const LineView& v, const Locator& loc, const std::vector<double>& background)
+{
     std::vector<double> lineIndex, position;
     lineIndex.reserve(static_cast<std::size_t>(v.count));
     position.reserve(static_cast<std::size_t>(v.count));
@@ -309,12 +333,16 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
         lineIndex.push_back(l);
         position.push_back(at);
     }
-    LineFit fit = fitLine(lineIndex, position);
+    return fitLine(lineIndex, position);
+}
 
-    // ---- 2c. window: where the mean aligned profile stays above 5 % of its peak
+// The centroid window: twice the reach of the mean aligned profile above 5 %
+// of its peak, plus 2, at least 4 pixels.
+int windowHalfWidth(const LineView& v, const Locator& loc, const std::vector<double>& background, const LineFit& fit)
+{
     const int reach = std::min(64, v.length / 2);
     std::vector<double> profile(static_cast<std::size_t>(2 * reach + 1), 0.0);
-    std::vector<double> profileCount(profile.size(), 0.0);
+    std::vector<double> count(profile.size(), 0.0);
     for (int l = 0; l < v.count; ++l) {
         const int c = static_cast<int>(std::lround(fit.a + fit.b * l));
         for (int j = -reach; j <= reach; ++j) {
@@ -322,33 +350,41 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
             if (x < loc.first() || x > loc.last())
                 continue;
             profile[static_cast<std::size_t>(j + reach)] += loc.weight(l, x, background[static_cast<std::size_t>(l)]);
-            profileCount[static_cast<std::size_t>(j + reach)] += 1;
+            count[static_cast<std::size_t>(j + reach)] += 1;
         }
     }
     for (std::size_t i = 0; i < profile.size(); ++i)
-        profile[i] = profileCount[i] > 0 ? profile[i] / profileCount[i] : 0.0;
+        profile[i] = count[i] > 0 ? profile[i] / count[i] : 0.0;
     const double peak = *std::max_element(profile.begin(), profile.end());
     int left = 0, right = 0;
     while (left < reach && profile[static_cast<std::size_t>(reach - left - 1)] > 0.05 * peak)
         ++left;
     while (right < reach && profile[static_cast<std::size_t>(reach + right + 1)] > 0.05 * peak)
         ++right;
-    const int half = std::clamp(2 * std::max(left, right) + 2, 4, std::max(4, reach));
+    return std::clamp(2 * std::max(left, right) + 2, 4, std::max(4, reach));
+}
 
-    // ---- 2d. refined positions: the centroid in the window around the first line
-    lineIndex.clear();
-    position.clear();
-    int cutLines = 0;
+Located locate(const LineView& v, bool slit)
+{
+    const char* what = slit ? "slit" : "edge";
+    Located e;
+    e.sign = edgeSign(v, slit, e.background);
+    const Locator loc{v, slit, e.sign};
+    const LineFit first = firstLine(v, loc, e.background);
+    e.half = windowHalfWidth(v, loc, e.background, first);
+
+    // Refined positions: the centroid in the window around the first line.
+    std::vector<double> lineIndex, position;
     for (int l = 0; l < v.count; ++l) {
-        const int c = static_cast<int>(std::lround(fit.a + fit.b * l));
-        const int x0 = c - half, x1 = c + half;
+        const int c = static_cast<int>(std::lround(first.a + first.b * l));
+        const int x0 = c - e.half, x1 = c + e.half;
         if (x0 < loc.first() || x1 > loc.last()) {
-            ++cutLines;
+            ++e.cutLines;
             continue;
         }
         double sw = 0, sxw = 0;
         for (int x = x0; x <= x1; ++x) {
-            const double w = loc.weight(l, x, background[static_cast<std::size_t>(l)]);
+            const double w = loc.weight(l, x, e.background[static_cast<std::size_t>(l)]);
             sw += w;
             sxw += w * x;
         }
@@ -358,58 +394,24 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
         position.push_back(sxw / sw);
     }
     if (lineIndex.size() < 2)
-        fail(std::string("the ") + what + " leaves the ROI: it lies within " + formatInt(half) +
+        fail(std::string("the ") + what + " leaves the ROI: it lies within " + formatInt(e.half) +
              " pixels of the ROI's side in nearly every line; centre the ROI on it");
-    fit = fitLine(lineIndex, position);
-    r.fitResidual = fit.residual;
+    e.fit = fitLine(lineIndex, position);
+    return e;
+}
 
-    const double angle = std::atan(fit.b);
-    const double angleDeg = angle * 180.0 / kPi;
-    r.angleDeg = angleDeg;
-    const double absTan = std::abs(fit.b);
-    if (std::abs(angleDeg) > kMaxAngleDeg)
-        fail(std::string("the ") + what + " is tilted " + degrees(angleDeg) + " from the pixel " + across +
-             ": too close to 45° to tell rows from columns; tilt it 1° to 10° from the rows or columns");
-    if (absTan * (v.count - 1) < 1.0)
-        fail(std::string("the ") + what + " is tilted only " + degrees(angleDeg) + ": over the ROI's " +
-             formatInt(v.count) + " lines it moves " + num(absTan * (v.count - 1), 3) +
-             " pixel, less than the one pixel the re-projection needs; tilt it 1° to 10° or take more lines");
-    const double cosA = std::cos(angle);
+// ---- step 3: re-projection into bins along the normal
+struct Projection {
+    std::vector<double> esf; // bin means, pixel values
+    std::int64_t firstBin = 0; // bin i is centred at (firstBin + i) * delta from the line
+    std::size_t empty = 0;     // bins without a pixel, interpolated
+};
 
-    r.linesPerGroup = std::max(1, static_cast<int>(std::lround(1.0 / absTan)));
-    const int N = r.linesPerGroup;
-    int firstLine = 0, lineCount = v.count;
-    double delta = 0; // ESF pitch along the normal, pixels
-    if (opt.method == Reprojection::IecNLine) {
-        r.groups = v.count / N;
-        if (r.groups >= 1) {
-            lineCount = r.groups * N;
-            firstLine = (v.count - lineCount) / 2;
-        }
-        delta = cosA / N;
-        r.oversample = N;
-    } else {
-        r.groups = v.count / N;
-        delta = 1.0 / opt.oversample;
-        r.oversample = opt.oversample;
-    }
-    r.linesUsed = lineCount;
-    r.binWidth = delta * dx;
-    const double fitA = fit.a, fitB = fit.b;
-    const auto edgeAt = [fitA, fitB](double l) { return fitA + fitB * l; };
-    if (vertical) {
-        r.edgeX0 = edgeAt(0);
-        r.edgeY0 = 0;
-        r.edgeX1 = edgeAt(v.count - 1);
-        r.edgeY1 = v.count - 1;
-    } else {
-        r.edgeX0 = 0;
-        r.edgeY0 = edgeAt(0);
-        r.edgeX1 = v.count - 1;
-        r.edgeY1 = edgeAt(v.count - 1);
-    }
-
-    // ---- 3. re-projection over the distances every used line covers
+Projection reproject(const LineView& v, const LineFit& fit, double cosA, double delta, int firstLine, int lineCount,
+                     const char* what)
+{
+    const auto edgeAt = [&fit](double l) { return fit.a + fit.b * l; };
+    // Only the distances that every used line covers.
     double lo = -std::numeric_limits<double>::infinity(), hi = std::numeric_limits<double>::infinity();
     for (int l = firstLine; l < firstLine + lineCount; ++l) {
         lo = std::max(lo, (0 - edgeAt(l)) * cosA);
@@ -418,13 +420,14 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
     if (hi - lo < 4.0)
         fail(std::string("the ") + what + " leaves the ROI: the distances that every line covers span only " +
              num(std::max(0.0, hi - lo), 2) + " pixels; widen the ROI across the " + what + " or centre it");
-    const auto iLo = static_cast<std::int64_t>(std::ceil(lo / delta));
-    const auto iHi = static_cast<std::int64_t>(std::floor(hi / delta));
-    const auto bins = static_cast<std::size_t>(iHi - iLo + 1);
-    std::vector<double> esf(bins, 0.0), count(bins, 0.0);
+    Projection p;
+    p.firstBin = static_cast<std::int64_t>(std::ceil(lo / delta));
+    const auto bins = static_cast<std::size_t>(static_cast<std::int64_t>(std::floor(hi / delta)) - p.firstBin + 1);
+    p.esf.assign(bins, 0.0);
+    std::vector<double> count(bins, 0.0);
     const double scale = cosA / delta; // bins per pixel along the line
     for (int l = firstLine; l < firstLine + lineCount; ++l) {
-        const double start = -edgeAt(l) * scale + 0.5 - static_cast<double>(iLo);
+        const double start = -edgeAt(l) * scale + 0.5 - static_cast<double>(p.firstBin);
         for (int x = 0; x < v.length; ++x) {
             const double t = start + x * scale;
             if (t < 0)
@@ -432,19 +435,19 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
             const auto i = static_cast<std::size_t>(t);
             if (i >= bins)
                 continue;
-            esf[i] += v.at(l, x);
+            p.esf[i] += v.at(l, x);
             count[i] += 1;
         }
     }
-    std::size_t empty = 0;
+    std::vector<double>& esf = p.esf;
     for (std::size_t i = 0; i < bins; ++i)
         if (count[i] > 0)
             esf[i] /= count[i];
         else
-            ++empty;
-    if (empty == bins)
+            ++p.empty;
+    if (p.empty == bins)
         fail(std::string("the ") + what + " leaves the ROI: no pixel falls into the re-projected profile");
-    if (empty > 0) {
+    if (p.empty > 0) {
         // Interpolate between the nearest filled neighbours (copy at the ends).
         std::size_t prev = bins;
         for (std::size_t i = 0; i < bins; ++i) {
@@ -461,12 +464,14 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
         }
         for (std::size_t j = prev + 1; j < bins; ++j)
             esf[j] = esf[prev];
-        r.warnings.push_back(formatInt(static_cast<std::int64_t>(empty)) + " of the " +
-                             formatInt(static_cast<std::int64_t>(bins)) +
-                             " ESF bins held no pixel and were interpolated from their neighbours");
     }
+    return p;
+}
 
-    // ---- 4. LSF
+// ---- step 4: the LSF (and the edge contrast or slit height)
+std::vector<double> lineSpread(const std::vector<double>& esf, bool slit, double sign, double deltaMm, double& contrast)
+{
+    const std::size_t bins = esf.size();
     std::vector<double> lsf(bins, 0.0);
     const std::size_t ends = std::max<std::size_t>(1, bins / 10);
     double endLow = 0, endHigh = 0;
@@ -476,36 +481,31 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
     }
     endLow /= static_cast<double>(ends);
     endHigh /= static_cast<double>(ends);
-    if (opt.slit) {
+    if (slit) {
         // Baseline: the straight line through the means of the two ends.
         const double c0 = (static_cast<double>(ends) - 1) / 2, c1 = static_cast<double>(bins) - 1 - c0;
         for (std::size_t i = 0; i < bins; ++i) {
             const double base = endLow + (endHigh - endLow) * (static_cast<double>(i) - c0) / (c1 - c0);
             lsf[i] = sign * (esf[i] - base);
         }
-        r.edgeContrast = *std::max_element(lsf.begin(), lsf.end());
+        contrast = *std::max_element(lsf.begin(), lsf.end());
     } else {
         for (std::size_t i = 1; i + 1 < bins; ++i)
-            lsf[i] = sign * (esf[i + 1] - esf[i - 1]) / (2.0 * delta * dx);
-        r.edgeContrast = endHigh - endLow;
+            lsf[i] = sign * (esf[i + 1] - esf[i - 1]) / (2.0 * deltaMm);
+        contrast = endHigh - endLow;
     }
-    for (std::size_t i = 0; i < bins; ++i) {
-        const double pos = (static_cast<double>(iLo) + static_cast<double>(i)) * delta * dx;
-        r.lsfPosition.push_back(pos);
-        if (!opt.slit)
-            r.esfPosition.push_back(pos);
-    }
-    if (!opt.slit)
-        r.esf = esf;
-    r.lsf = lsf;
+    return lsf;
+}
 
-    // ---- 5. MTF
+// ---- step 5: the MTF from 0 to 1 / dx
+void transfer(EdgeMtfResult& r, const std::vector<double>& lsf, double delta, double dx, const EdgeMtfOptions& opt,
+              const char* what)
+{
     std::vector<double> mag;
     const std::size_t padded = magnitudeSpectrum(lsf, mag);
     if (!(mag[0] > 0))
         fail(std::string("the ") + what + "'s LSF has no area: no MTF can be normalised");
     const double df = 1.0 / (static_cast<double>(padded) * delta * dx); // c/mm per bin
-    const double fMax = 1.0 / dx;
     std::vector<double> spectrum(mag.size());
     for (std::size_t i = 0; i < mag.size(); ++i) {
         double m = mag[i] / mag[0];
@@ -518,7 +518,7 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
         spectrum[i] = m;
     }
     std::size_t last = 0;
-    while (last + 1 < spectrum.size() && static_cast<double>(last + 1) * df <= fMax * (1 + 1e-12))
+    while (last + 1 < spectrum.size() && static_cast<double>(last + 1) * df <= (1.0 / dx) * (1 + 1e-12))
         ++last;
     if (opt.smooth) {
         // Mean over f +/- 0.01 / dx; the MTF is even, so the window mirrors at 0.
@@ -547,19 +547,103 @@ EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int heig
     r.mtf10 = crossing(r.frequency, r.mtf, 0.1);
     for (double f = 0.5; f <= r.nyquist * (1 + 1e-12); f = f < 1 ? 1.0 : f + 1.0)
         r.mtfAt.push_back({f, interpolate(r.frequency, r.mtf, f)});
+}
+
+} // namespace
+
+EdgeMtfResult computeEdgeMtf(std::span<const double> values, int width, int height, double dx,
+                             const EdgeMtfOptions& opt)
+{
+    const char* what = opt.slit ? "slit" : "edge";
+    const Oriented o = orient(values, width, height, dx, opt);
+    const LineView& v = o.view;
+
+    EdgeMtfResult r;
+    r.pixelSpacing = dx;
+    r.nyquist = 1.0 / (2.0 * dx);
+    r.roiWidth = width;
+    r.roiHeight = height;
+    r.method = opt.method;
+    r.kernelCorrection = opt.kernelCorrection;
+    r.smoothed = opt.smooth;
+    r.slit = opt.slit;
+    r.vertical = o.vertical;
+
+    const Located e = locate(v, opt.slit);
+    r.risingEdge = e.sign > 0;
+    r.fitResidual = e.fit.residual;
+    const double angle = std::atan(e.fit.b);
+    r.angleDeg = angle * 180.0 / kPi;
+    const double absTan = std::abs(e.fit.b);
+    const std::string across = o.vertical ? "columns" : "rows";
+    if (std::abs(r.angleDeg) > kMaxAngleDeg)
+        fail(std::string("the ") + what + " is tilted " + degrees(r.angleDeg) + " from the pixel " + across +
+             ": too close to 45° to tell rows from columns; tilt it 1° to 10° from the rows or columns");
+    if (absTan * (v.count - 1) < 1.0)
+        fail(std::string("the ") + what + " is tilted only " + degrees(r.angleDeg) + ": over the ROI's " +
+             formatInt(v.count) + " lines it moves " + num(absTan * (v.count - 1), 3) +
+             " pixel, less than the one pixel the re-projection needs; tilt it 1° to 10° or take more lines");
+    const double cosA = std::cos(angle);
+
+    // IEC: groups of N lines, bins of cos / N; binning: all lines, 1 / K.
+    const int N = std::max(1, static_cast<int>(std::lround(1.0 / absTan)));
+    r.linesPerGroup = N;
+    r.groups = v.count / N;
+    int firstLine = 0, lineCount = v.count;
+    double delta = 0; // ESF pitch along the normal, pixels
+    if (opt.method == Reprojection::IecNLine) {
+        if (r.groups >= 1) {
+            lineCount = r.groups * N;
+            firstLine = (v.count - lineCount) / 2;
+        }
+        delta = cosA / N;
+        r.oversample = N;
+    } else {
+        delta = 1.0 / opt.oversample;
+        r.oversample = opt.oversample;
+    }
+    r.linesUsed = lineCount;
+    r.binWidth = delta * dx;
+    const double endLine = v.count - 1;
+    const double a = e.fit.a, b = e.fit.b;
+    if (o.vertical) {
+        r.edgeX0 = a;
+        r.edgeY0 = 0;
+        r.edgeX1 = a + b * endLine;
+        r.edgeY1 = endLine;
+    } else {
+        r.edgeX0 = 0;
+        r.edgeY0 = a;
+        r.edgeX1 = endLine;
+        r.edgeY1 = a + b * endLine;
+    }
+
+    const Projection p = reproject(v, e.fit, cosA, delta, firstLine, lineCount, what);
+    r.lsf = lineSpread(p.esf, opt.slit, e.sign, r.binWidth, r.edgeContrast);
+    for (std::size_t i = 0; i < p.esf.size(); ++i)
+        r.lsfPosition.push_back((static_cast<double>(p.firstBin) + static_cast<double>(i)) * r.binWidth);
+    if (!opt.slit) {
+        r.esf = p.esf;
+        r.esfPosition = r.lsfPosition;
+    }
+    transfer(r, r.lsf, delta, dx, opt, what);
 
     // ---- the standard's conditions
-    if (std::abs(angleDeg) < kStdMinAngleDeg || std::abs(angleDeg) > kStdMaxAngleDeg)
-        r.warnings.push_back("the angle " + degrees(angleDeg) + " lies outside the standard's 1° to 10°");
+    if (p.empty > 0)
+        r.warnings.push_back(formatInt(static_cast<std::int64_t>(p.empty)) + " of the " +
+                             formatInt(static_cast<std::int64_t>(p.esf.size())) +
+                             " ESF bins held no pixel and were interpolated from their neighbours");
+    if (std::abs(r.angleDeg) < kStdMinAngleDeg || std::abs(r.angleDeg) > kStdMaxAngleDeg)
+        r.warnings.push_back("the angle " + degrees(r.angleDeg) + " lies outside the standard's 1° to 10°");
     if (opt.method == Reprojection::IecNLine && r.groups < 2)
         r.warnings.push_back("only " + formatInt(v.count) + " lines for N = " + formatInt(N) +
                              ": fewer than the 2 groups of N lines whose ESFs the method averages");
-    if (cutLines > 0)
-        r.warnings.push_back(std::string("the ") + what + " leaves the ROI (or comes within " + formatInt(half) +
-                             " pixels of its side) in " + formatInt(cutLines) + " of " + formatInt(v.count) +
+    if (e.cutLines > 0)
+        r.warnings.push_back(std::string("the ") + what + " leaves the ROI (or comes within " + formatInt(e.half) +
+                             " pixels of its side) in " + formatInt(e.cutLines) + " of " + formatInt(v.count) +
                              " lines");
-    if (clipped > 0)
-        r.warnings.push_back(formatInt(clipped) + " pixel values lie at the limits " + formatGeneral(opt.clipLow) +
+    if (o.clipped > 0)
+        r.warnings.push_back(formatInt(o.clipped) + " pixel values lie at the limits " + formatGeneral(opt.clipLow) +
                              " / " + formatGeneral(opt.clipHigh) + ": the image may be clipped");
     return r;
 }

@@ -44,7 +44,7 @@ QChartView* chartView(QWidget* parent, const char* name, const QString& title, c
     chart->axes(Qt::Vertical).first()->setTitleText(yTitle);
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QString::fromLatin1(name));
-    view->setGeometry(0, 0, 540, 380);
+    view->setGeometry(0, 0, 548, 446);
     view->setRubberBand(QChartView::RectangleRubberBand);
     return view;
 }
@@ -74,8 +74,8 @@ void EdgeMtfWindow::createControls()
     auto* direction = make<QGroupBox>(this, "GroupDirection", 4, 4, 210, 86);
     direction->setTitle(QStringLiteral("Direction"));
     DirectionFound = captioned<QRadioButton>(direction, "DirectionFound", 6, 18, 200, 20, QStringLiteral("found in the image"));
-    DirectionX = captioned<QRadioButton>(direction, "DirectionX", 6, 40, 200, 20, QStringLiteral("ESF along x (edge along columns)"));
-    DirectionY = captioned<QRadioButton>(direction, "DirectionY", 6, 62, 200, 20, QStringLiteral("ESF along y (edge along rows)"));
+    DirectionX = captioned<QRadioButton>(direction, "DirectionX", 6, 40, 200, 20, QStringLiteral("x: edge along the columns"));
+    DirectionY = captioned<QRadioButton>(direction, "DirectionY", 6, 62, 200, 20, QStringLiteral("y: edge along the rows"));
     DirectionFound->setChecked(true);
 
     auto* method = make<QGroupBox>(this, "GroupMethod", 4, 94, 210, 90);
@@ -123,14 +123,14 @@ void EdgeMtfWindow::createControls()
     ButtonCopyMtf = captioned<QPushButton>(mtfPage, "ButtonCopyMtf", 8, 452, 90, 26, QStringLiteral("Copy MTF"));
     ButtonCopyEsf = captioned<QPushButton>(esfPage, "ButtonCopyEsf", 8, 452, 90, 26, QStringLiteral("Copy ESF"));
     ButtonCopyLsf = captioned<QPushButton>(lsfPage, "ButtonCopyLsf", 8, 452, 90, 26, QStringLiteral("Copy LSF"));
-    TableResults = make<QTableWidget>(tablePage, "TableResults", 0, 0, 550, 446);
+    TableResults = make<QTableWidget>(tablePage, "TableResults", 0, 0, 548, 446);
     TableResults->setColumnCount(3);
     TableResults->setHorizontalHeaderLabels({QStringLiteral("quantity"), QStringLiteral("value"), QStringLiteral("unit")});
     TableResults->verticalHeader()->hide();
     TableResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TableResults->setColumnWidth(0, 170);
-    TableResults->setColumnWidth(1, 300);
-    TableResults->setColumnWidth(2, 70);
+    TableResults->setColumnWidth(0, 160);
+    TableResults->setColumnWidth(1, 280);
+    TableResults->setColumnWidth(2, 80);
     ButtonCopySummary = captioned<QPushButton>(tablePage, "ButtonCopySummary", 8, 452, 90, 26, QStringLiteral("Copy"));
 }
 

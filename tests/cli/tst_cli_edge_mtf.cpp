@@ -3,7 +3,19 @@
 // the refusals of bad input.
 #include "fixtures.h"
 
+#include "app/form1.h"
+#include "app/startup.h"
+#include "presampled/edge_mtf_window.h"
+#include "support/driver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,6 +161,43 @@ private slots:
         QVERIFY(!QImage(plot).isNull());
     }
 
+    // The window and the command on the same file and ROI: the same tables,
+    // character for character (the command with --crlf).
+    void windowGivesTheCommandsNumbers()
+    {
+        using namespace tarven::test;
+        TForm1* f = startWindows();
+        QVERIFY(f);
+        MessageCapture messages;
+        auto a = answerNextInput();
+        f->dropFiles({path("edge_5deg_falling_noisy.dcm")});
+        QVERIFY(a->seen);
+        // 256 x 512 at zoom 1: view centre (128, 256), display = image + (128, 0).
+        f->EditroiPosX->setText(QStringLiteral("256"));
+        f->EditroiPosY->setText(QStringLiteral("256"));
+        f->EditroiSizeX->setText(QStringLiteral("200"));
+        f->EditroiSizeY->setText(QStringLiteral("512"));
+        f->ButtonEdgeMtf->click();
+        auto* w = qobject_cast<EdgeMtfWindow*>(topLevel(QStringLiteral("EdgeMtfWindow")));
+        QVERIFY(w);
+        QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.messages.join('\n')));
+        w->MethodBinning->setChecked(true);
+        w->SpinOversample->setValue(6);
+        w->CheckSmooth->setChecked(true);
+        w->ButtonCalculate->click();
+        const QStringList base = QStringList{"edge-mtf", path("edge_5deg_falling_noisy.dcm"), "--crlf", "--method", "bin",
+                                             "--oversample", "6", "--smooth"} +
+                                 roi(28, 0, 200, 512);
+        for (const auto& [button, table] : {std::pair{w->ButtonCopyMtf, "mtf"}, std::pair{w->ButtonCopyLsf, "lsf"},
+                                            std::pair{w->ButtonCopyEsf, "esf"}, std::pair{w->ButtonCopySummary, "summary"}}) {
+            button->click();
+            const CliResult r = runCli(base + QStringList{"--table", table});
+            QCOMPARE(r.code, 0);
+            QCOMPARE(QApplication::clipboard()->text(), r.outText());
+        }
+        tarven::destroyWindows();
+    }
+
     // Bad input: a clear message on standard error, nothing on standard
     // output, exit 1 (or 2 for a wrong command line).
     void failures_data()
@@ -194,5 +243,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliEdgeMtf)
+QTEST_MAIN(TestCliEdgeMtf)
 #include "tst_cli_edge_mtf.moc"

@@ -388,3 +388,29 @@ TEST(EdgeMtf, TablesAreTabSeparatedWithHeadings)
     const std::string csv = edgeMtfTable(r, EdgeTable::Summary, ',', "\n");
     EXPECT_NE(csv.find("\nmethod,\"IEC N-line, N = 29\",\n"), std::string::npos);
 }
+
+// A faint edge in strong noise (contrast 100, noise SD about 75): the
+// direction is found either way round. (The mean absolute gradient, which
+// the noise dominates, picks the wrong one for 6 of these 20 images.) With
+// a contrast of 300 the angle follows.
+TEST(EdgeMtf, FaintNoisyEdgeIsFoundInBothOrientations)
+{
+    for (std::uint32_t seed = 1; seed <= 10; ++seed)
+        for (bool vertical : {true, false}) {
+            PhantomSpec s;
+            s.angleDeg = 4;
+            s.vertical = vertical;
+            if (!vertical)
+                std::swap(s.width, s.height);
+            s.low = 5500;
+            s.high = 5600;
+            s.noise = true;
+            s.seed = seed;
+            SCOPED_TRACE(std::string(vertical ? "vertical" : "horizontal") + ", seed " + std::to_string(seed));
+            EXPECT_EQ(measure(s).vertical, vertical);
+            if (seed == 1) {
+                s.high = 5800;
+                EXPECT_NEAR(measure(s).angleDeg, 4, 0.1);
+            }
+        }
+}
