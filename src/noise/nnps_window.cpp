@@ -310,6 +310,15 @@ void NnpsWindow::handOver(std::vector<double> values, PixelRect area, double pix
     run_.reset();
     dqe_.reset();
     EditPixelSpacing->setText(fmt(pixelSpacing));
+    // An area smaller than the ROIs in the box gets the largest power of two that fits (down to 8), so
+    // that the hand-off measures something; the user sees and may change it.
+    bool ok = false;
+    const int size = EditRoiSize->text().toInt(&ok);
+    if (ok && (area.w < size || area.h < size)) {
+        int fit = 4096;
+        while (fit > 8 && (fit > area.w || fit > area.h)) fit /= 2;
+        EditRoiSize->setText(QString::number(fit));
+    }
     LabelRoi->setText(QStringLiteral("Area: %1 x %2 pixels at column %3, row %4").arg(area.w).arg(area.h).arg(area.x).arg(area.y));
     show();
     raise();

@@ -282,9 +282,9 @@ private slots:
         f->ButtonNnps->click();
         auto* w = qobject_cast<NnpsWindow*>(tarven::test::topLevel(QStringLiteral("NnpsWindow")));
         QVERIFY(w);
-        // The hand-off's own calculation with the default 256-pixel ROIs does not fit the 64 x 64 area.
-        QVERIFY(messages.messages.value(0).contains(QStringLiteral("smaller than one ROI")));
-        messages.messages.clear();
+        // The default 256-pixel ROIs do not fit the 64 x 64 area: the hand-off proposes 64.
+        QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.messages.join('\n')));
+        QCOMPARE(w->EditRoiSize->text(), QStringLiteral("64"));
         for (int i = 0; i < calibration.size(); i += 2) {
             auto file = tarven::test::answerNextFileDialog(calibration[i]);
             auto kerma = tarven::test::answerNextInput(calibration[i + 1]);
