@@ -7,6 +7,7 @@
 #include "dicom/walk.h"
 #include "io/rawload.h"
 #include "noise/dqe.h"
+#include "noise/image_file.h"
 #include "noise/nps.h"
 #include "noise/report.h"
 #include "presampled/edge_mtf.h"
@@ -26,18 +27,20 @@ namespace tarven::cli {
 const char* const kNpsUsage =
     "nps FILE [FILE...] --roi X Y W H [--size 256] [--overlap 0.5] [--detrend 0|1|2] [--per-roi]\n"
     "    [--count N] [--pixel-size MM] [--table 2d|x|y|radial] [--normalise] [--linear A B|--log A B|--sqrt A B]\n"
-    "    [--format tsv|csv|json] [--plot IMAGE]\n"
+    "    [--fit linear|log|sqrt --calibration FLAT UGY FLAT UGY...] [--format tsv|csv|json] [--plot IMAGE]\n"
     "    the 2D noise power spectrum (mm²) of the area X Y W H tiled into half-overlapping SIZE x SIZE ROIs,\n"
     "    detrended by a polynomial over the whole area (or per ROI); several files of one exposure average\n"
     "    together. A conversion function pixel = A + B K (--linear), A + B ln K (--log) or A + B sqrt K\n"
     "    (--sqrt), K the air kerma in uGy, linearises the pixels and adds the NNPS; --normalise alone takes\n"
-    "    the pixels as linear with zero offset.\n";
+    "    the pixels as linear with zero offset; --fit fits the function to the mean pixel values of flat\n"
+    "    images at known air kermas over the same area and reports the fit and its residuals.\n";
 const char* const kDqeUsage =
     "dqe --mtf MTF.tsv --nnps NNPS.tsv --kerma UGY --beam RQA3|RQA5|RQA7|RQA9|--q VALUE [--format tsv|csv|json]\n"
     "    [--plot IMAGE]\n"
     "dqe --edge EDGE --edge-roi X Y W H --flat FLAT [FLAT...] --roi X Y W H --kerma UGY --beam NAME|--q VALUE\n"
     "    [--size 256] [--overlap 0.5] [--detrend 0|1|2] [--per-roi] [--pixel-size MM]\n"
-    "    [--linear A B|--log A B|--sqrt A B] [--format tsv|csv|json] [--plot IMAGE]\n"
+    "    [--linear A B|--log A B|--sqrt A B|--fit KIND --calibration FLAT UGY...] [--format tsv|csv|json]\n"
+    "    [--plot IMAGE]\n"
     "    DQE(f) = MTF^2 / (K_a q NNPS) (IEC 62220-1-1), K_a in uGy, q in 1/(mm² uGy); the MTF interpolated\n"
     "    onto the NNPS frequencies. The one-shot measures the presampled MTF from the edge and the NNPS (the\n"
     "    1D cut across the edge) from the flat images; without a conversion function the pixel values are\n"
@@ -65,6 +68,7 @@ constexpr Spec kNpsOptions[] = {
     {"--roi", 4},         {"--size", 1},   {"--overlap", 1}, {"--detrend", 1}, {"--per-roi", 0},
     {"--count", 1},       {"--pixel-size", 1}, {"--table", 1}, {"--normalise", 0}, {"--normalize", 0},
     {"--linear", 2},      {"--log", 2},    {"--sqrt", 2},    {"--format", 1},  {"--plot", 1},
+    {"--fit", 1},         {"--calibration", -1},
     {"--raw", 2},         {"--header", 1}, {"--swap", 0},    {"--rescale", 0}, {"--crlf", 0},
 };
 constexpr Spec kDqeOptions[] = {
@@ -72,6 +76,7 @@ constexpr Spec kDqeOptions[] = {
     {"--edge", 1},       {"--edge-roi", 4},   {"--flat", -1},    {"--roi", 4},        {"--size", 1},
     {"--overlap", 1},    {"--detrend", 1},    {"--per-roi", 0},  {"--count", 1},      {"--pixel-size", 1},
     {"--linear", 2},     {"--log", 2},        {"--sqrt", 2},     {"--format", 1},     {"--plot", 1},
+    {"--fit", 1},        {"--calibration", -1},
     {"--swap", 0},       {"--rescale", 0},    {"--crlf", 0},
 };
 
@@ -124,8 +129,17 @@ Args parseArgs(const std::vector<std::string>& args)
         if (!nps) throw UsageError("unexpected argument '" + s + "' (dqe takes its files with --mtf, --nnps, --edge, --flat)");
         a.files.push_back(s);
     }
-    int conversions = a.has("--linear") + a.has("--log") + a.has("--sqrt");
-    if (conversions > 1) throw UsageError("give one conversion function: --linear, --log or --sqrt");
+    int conversions = a.has("--linear") + a.has("--log") + a.has("--sqrt") + a.has("--fit");
+    if (conversions > 1) throw UsageError("give one conversion function: --linear, --log, --sqrt or --fit");
+    if (a.has("--fit") != a.has("--calibration"))
+        throw UsageError("--fit KIND and --calibration FLAT UGY [FLAT UGY...] go together");
+    if (a.has("--fit")) {
+        const std::string& k = a.value("--fit");
+        if (k != "linear" && k != "log" && k != "sqrt") throw UsageError("--fit is linear, log or sqrt");
+        const auto& c = a.options.at("--calibration");
+        if (c.size() % 2 != 0 || c.size() < 4)
+            throw UsageError("--calibration takes pairs FLAT UGY, two at least");
+    }
     const std::string format = a.valueOr("--format", "tsv");
     if (format != "tsv" && format != "csv" && format != "json") throw UsageError("--format is tsv, csv or json");
     if (a.has("--detrend")) {
@@ -174,59 +188,16 @@ std::optional<Conversion> conversionOf(const Args& a, bool defaultLinear)
 
 // ---------------------------------------------------------------- images
 
-struct Image {
-    std::string path;
-    std::vector<double> pixels;
-    int width = 0, height = 0;
-    std::optional<double> spacing; // DICOM Pixel Spacing, mm
-    ImageView view() const { return {pixels, width, height}; }
-};
+using Image = ImageFile;
 
-// The pixels as the viewer reads them: the 16-bit word at the DICOM pixel offset (or behind a raw
-// header), bytes exchanged for "Swap" or big-endian syntax, read as signed; with --rescale the
-// slope and intercept are applied in double precision (no rounding to 16 bits: the noise would fold).
 Image loadImage(const std::string& path, const Args& a)
 {
-    Image im;
-    im.path = path;
-    const std::vector<std::uint8_t> bytes = readWholeFile(path);
-    const auto fileSize = static_cast<std::int64_t>(bytes.size());
-    std::int64_t header = 0;
-    bool swap = a.has("--swap");
-    double slope = 1.0, intercept = 0.0;
-    if (a.has("--raw")) {
-        const Matrix m = parseMatrixAnswer(a.value("--raw", 0) + " " + a.value("--raw", 1), fileSize, 2);
-        im.width = static_cast<int>(m.x);
-        im.height = static_cast<int>(m.y);
-        header = a.has("--header") ? parseInt(a.value("--header")) : rawHeader(fileSize, m, 2);
-    } else {
-        const dicom::WalkResult w = dicom::walkDicom(bytes, dicom::builtinDictionary(), false);
-        if (!w.dicmFound) throw Error(path + ": not a DICOM file; give --raw COLUMNS ROWS for a raw file");
-        if (w.error) std::rethrow_exception(w.error);
-        if (!w.values.rows || !w.values.columns || !w.pixelOffset)
-            throw Error(path + ": the DICOM file has no matrix or no pixel data");
-        im.height = parseInt(dicom::displayText(*w.values.rows));
-        im.width = parseInt(dicom::displayText(*w.values.columns));
-        header = *w.pixelOffset;
-        if (w.syntax == dicom::Syntax::ExplicitBig) swap = !swap;
-        if (w.values.pixelSpacing && *w.values.pixelSpacing > 0) im.spacing = *w.values.pixelSpacing;
-        if (a.has("--rescale")) {
-            if (w.values.slope) slope = parseFloat(dicom::displayText(*w.values.slope));
-            if (w.values.intercept) intercept = parseFloat(dicom::displayText(*w.values.intercept));
-        }
-    }
-    if (im.width <= 0 || im.height <= 0 || im.width > 32768 || im.height > 32768)
-        throw Error(path + ": the matrix " + std::to_string(im.width) + " x " + std::to_string(im.height) +
-                    " is not usable");
-    const PixelAccess px(bytes, header, im.width, swap);
-    if (header < 0 || !px.contains(im.width - 1, im.height - 1))
-        throw Error(path + ": the pixel data end before the " + std::to_string(im.width) + " x " +
-                    std::to_string(im.height) + " matrix does");
-    im.pixels.resize(static_cast<std::size_t>(im.width) * im.height);
-    for (int y = 0; y < im.height; ++y)
-        for (int x = 0; x < im.width; ++x)
-            im.pixels[static_cast<std::size_t>(y) * im.width + x] = slope * *px.value(x, y) + intercept;
-    return im;
+    ImageFileOptions o;
+    if (a.has("--raw")) o.raw = std::pair{a.value("--raw", 0), a.value("--raw", 1)};
+    if (a.has("--header")) o.header = a.value("--header");
+    o.swap = a.has("--swap");
+    o.rescale = a.has("--rescale");
+    return readImageFile(path, o);
 }
 
 std::vector<Image> loadImages(const std::vector<std::string>& paths, const Args& a)
@@ -238,6 +209,46 @@ std::vector<Image> loadImages(const std::vector<std::string>& paths, const Args&
             throw Error(p + ": its matrix differs from that of " + out.front().path + "; images of one exposure must match");
     }
     return out;
+}
+
+// The conversion function fitted to the mean pixel values, over the measured area, of flat images at
+// known air kermas (--fit KIND --calibration FLAT UGY ...).
+std::optional<ConversionFit> fitOf(const Args& a, PixelRect area)
+{
+    if (!a.has("--fit")) return std::nullopt;
+    const std::string& k = a.value("--fit");
+    const ConversionKind kind = k == "log" ? ConversionKind::Logarithmic : k == "sqrt" ? ConversionKind::SquareRoot
+                                                                                       : ConversionKind::Linear;
+    const auto& c = a.options.at("--calibration");
+    std::vector<double> kerma, mean;
+    for (std::size_t i = 0; i + 1 < c.size(); i += 2) {
+        mean.push_back(areaMean(loadImage(c[i], a), area));
+        kerma.push_back(parseFloat(c[i + 1]));
+    }
+    return fitConversion(kind, kerma, mean);
+}
+
+void addFit(std::vector<std::pair<std::string, std::string>>& s, const ConversionFit& f)
+{
+    s.emplace_back("conversion fit", std::string(conversionName(f.conversion.kind)) + ", a = " +
+                                         formatGeneral(f.conversion.a) + ", b = " + formatGeneral(f.conversion.b) +
+                                         ", RMS residual " + formatGeneral(f.rmsResidual) + " (pixel value)");
+    for (std::size_t i = 0; i < f.kerma.size(); ++i)
+        s.emplace_back("calibration K = " + formatGeneral(f.kerma[i]) + " uGy",
+                       "mean pixel " + formatGeneral(f.measured[i]) + ", fitted " + formatGeneral(f.fitted[i]) +
+                           ", residual " + formatGeneral(f.residual[i]));
+}
+
+json fitJson(const ConversionFit& f)
+{
+    return json{{"function", std::string(conversionName(f.conversion.kind))},
+                {"a", f.conversion.a},
+                {"b", f.conversion.b},
+                {"kerma", f.kerma},
+                {"mean_pixel", f.measured},
+                {"fitted", f.fitted},
+                {"residual", f.residual},
+                {"rms_residual", f.rmsResidual}};
 }
 
 std::pair<double, std::string> pixelSizeOf(const Args& a, const Image& im)
@@ -308,8 +319,9 @@ void commandNps(const Args& a, std::ostream& out, const Services& services)
 {
     const auto images = loadImages(a.files, a);
     const auto [pixel, source] = pixelSizeOf(a, images.front());
-    const auto conv = conversionOf(a, false);
     const PixelRect area = rectOf(a, "--roi");
+    const auto fit = fitOf(a, area);
+    const auto conv = fit ? std::optional<Conversion>(fit->conversion) : conversionOf(a, false);
     const NpsRun run = measureNps(a, images, area, pixel, conv);
     const NpsResult& r = run.nps;
     const NpsResult* nn = run.nnps ? &*run.nnps : nullptr;
@@ -358,6 +370,7 @@ void commandNps(const Args& a, std::ostream& out, const Services& services)
         j["f_peak"] = r.peakFrequency;
         j["f_av"] = r.averageFrequency;
         j["units"] = {{"frequency", "c/mm"}, {"nps", "mm² (pixel value² mm²)"}, {"nnps", "mm²"}, {"kerma", "uGy"}};
+        if (fit) j["conversion_fit"] = fitJson(*fit);
         if (conv) {
             j["conversion"] = {{"function", std::string(conversionName(conv->kind))}, {"a", conv->a}, {"b", conv->b}};
             j["nnps_x"] = nn->cutX.value;
@@ -380,7 +393,9 @@ void commandNps(const Args& a, std::ostream& out, const Services& services)
         return;
     }
     const char sep = format == "csv" ? ',' : '\t';
-    out << summaryLines(npsSummary(r, info), a.eol()) << npsTable(r, nn, table, sep, a.eol());
+    auto summary = npsSummary(r, info);
+    if (fit) addFit(summary, *fit);
+    out << summaryLines(summary, a.eol()) << npsTable(r, nn, table, sep, a.eol());
 }
 
 std::pair<double, std::string> qOf(const Args& a)
@@ -419,7 +434,12 @@ void commandDqe(const Args& a, std::ostream& out, const Services& services)
         summary.emplace_back("MTF from", a.value("--mtf"));
         summary.emplace_back("NNPS from", a.value("--nnps"));
     } else {
-        const auto conv = conversionOf(a, true);
+        const auto fit = fitOf(a, rectOf(a, "--roi"));
+        const auto conv = fit ? std::optional<Conversion>(fit->conversion) : conversionOf(a, true);
+        if (fit) {
+            extra["conversion_fit"] = fitJson(*fit);
+            addFit(summary, *fit);
+        }
         const auto edge = loadImages({a.value("--edge")}, a);
         const auto flats = loadImages(a.options.at("--flat"), a);
         const auto [pixel, source] = pixelSizeOf(a, flats.front());

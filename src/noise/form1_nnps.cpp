@@ -53,5 +53,5 @@ void TForm1::ButtonNnpsClick()
             const double v = px.value(x, y).value_or(0);
             values.push_back(rescale ? rescaleSlope * v + rescaleIntercept : v);
         }
-    nnpsWindowOf(this)->handOver(std::move(values), {x0, y0, w, h}, pixelSpacing);
+    nnpsWindowOf(this)->handOver(std::move(values), {x0, y0, w, h}, pixelSpacing, rescale);
 }

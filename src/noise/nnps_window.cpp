@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "io/rawload.h"
+#include "noise/image_file.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
@@ -185,7 +186,7 @@ NnpsWindow::NnpsWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("NnpsWindow"));
     setWindowTitle(QStringLiteral("NNPS"));
-    setFixedSize(860, 560);
+    setFixedSize(860, 624);
     createControls();
     connectHandlers();
 }
@@ -206,39 +207,46 @@ void NnpsWindow::createControls()
     label(this, 8, 146, QStringLiteral("Pixel spacing (mm)"));
     EditPixelSpacing = edit(this, "EditPixelSpacing", 130, 144, 84, QStringLiteral("0"));
 
-    auto* conv = make<QGroupBox>(this, "GroupConversion", 4, 168, 210, 128);
+    auto* conv = make<QGroupBox>(this, "GroupConversion", 4, 168, 210, 192);
     conv->setTitle(QStringLiteral("Conversion (K in µGy)"));
     RadioConvNone = captioned<QRadioButton>(conv, "RadioConvNone", 6, 18, 200, 20, QStringLiteral("none (NPS only)"));
     RadioConvLinear = captioned<QRadioButton>(conv, "RadioConvLinear", 6, 38, 200, 20, QStringLiteral("pixel = a + b K"));
     RadioConvLog = captioned<QRadioButton>(conv, "RadioConvLog", 6, 58, 200, 20, QStringLiteral("pixel = a + b ln K"));
     RadioConvSqrt = captioned<QRadioButton>(conv, "RadioConvSqrt", 6, 78, 200, 20, QStringLiteral("pixel = a + b √K"));
+    RadioConvFit = captioned<QRadioButton>(conv, "RadioConvFit", 6, 98, 110, 20, QStringLiteral("fitted:"));
+    ComboFitKind = make<QComboBox>(conv, "ComboFitKind", 118, 96, 86, 22);
+    ComboFitKind->addItems({QStringLiteral("linear"), QStringLiteral("log"), QStringLiteral("sqrt")});
     RadioConvNone->setChecked(true);
-    label(conv, 8, 104, QStringLiteral("a"));
-    EditConvA = edit(conv, "EditConvA", 20, 102, 76, QStringLiteral("0"));
-    label(conv, 106, 104, QStringLiteral("b"));
-    EditConvB = edit(conv, "EditConvB", 118, 102, 76, QStringLiteral("1"));
+    label(conv, 8, 124, QStringLiteral("a"));
+    EditConvA = edit(conv, "EditConvA", 20, 122, 76, QStringLiteral("0"));
+    label(conv, 106, 124, QStringLiteral("b"));
+    EditConvB = edit(conv, "EditConvB", 118, 122, 76, QStringLiteral("1"));
+    ButtonAddFlat = captioned<QPushButton>(conv, "ButtonAddFlat", 6, 146, 96, 24, QStringLiteral("Add flat…"));
+    ButtonClearFlats = captioned<QPushButton>(conv, "ButtonClearFlats", 106, 146, 98, 24, QStringLiteral("Clear flats"));
+    LabelFlats = make<QLabel>(conv, "LabelFlats", 8, 172, 196, 18);
+    LabelFlats->setText(QStringLiteral("no flat images for the fit"));
 
-    label(this, 8, 304, QStringLiteral("K_a (µGy)"));
-    EditKerma = edit(this, "EditKerma", 130, 302, 84);
-    ComboBeam = make<QComboBox>(this, "ComboBeam", 8, 326, 80, 22);
+    label(this, 8, 368, QStringLiteral("K_a (µGy)"));
+    EditKerma = edit(this, "EditKerma", 130, 366, 84);
+    ComboBeam = make<QComboBox>(this, "ComboBeam", 8, 390, 80, 22);
     for (const auto& b : beamQualities()) ComboBeam->addItem(QString::fromLatin1(b.name.data(), static_cast<int>(b.name.size())));
     ComboBeam->addItem(QStringLiteral("q ="));
     ComboBeam->setCurrentText(QStringLiteral("RQA5"));
-    EditQ = edit(this, "EditQ", 94, 328, 120, fmt(*beamQualityQ("RQA5")));
+    EditQ = edit(this, "EditQ", 94, 392, 120, fmt(*beamQualityQ("RQA5")));
     EditQ->setReadOnly(true);
-    label(this, 8, 354, QStringLiteral("DQE along"));
-    ComboDqeAxis = make<QComboBox>(this, "ComboDqeAxis", 94, 350, 120, 22);
+    label(this, 8, 418, QStringLiteral("DQE along"));
+    ComboDqeAxis = make<QComboBox>(this, "ComboDqeAxis", 94, 414, 120, 22);
     ComboDqeAxis->addItems({QStringLiteral("u (x)"), QStringLiteral("v (y)")});
-    ButtonMtfFromEdge = captioned<QPushButton>(this, "ButtonMtfFromEdge", 8, 378, 120, 24, QStringLiteral("MTF from EdgeMTF"));
-    ButtonMtfFile = captioned<QPushButton>(this, "ButtonMtfFile", 132, 378, 82, 24, QStringLiteral("MTF file…"));
-    LabelMtf = make<QLabel>(this, "LabelMtf", 8, 404, 206, 34);
+    ButtonMtfFromEdge = captioned<QPushButton>(this, "ButtonMtfFromEdge", 8, 442, 120, 24, QStringLiteral("MTF from EdgeMTF"));
+    ButtonMtfFile = captioned<QPushButton>(this, "ButtonMtfFile", 132, 442, 82, 24, QStringLiteral("MTF file…"));
+    LabelMtf = make<QLabel>(this, "LabelMtf", 8, 468, 206, 34);
     LabelMtf->setWordWrap(true);
     LabelMtf->setText(QStringLiteral("no MTF: no DQE"));
-    LabelRoi = make<QLabel>(this, "LabelRoi", 8, 440, 206, 50);
+    LabelRoi = make<QLabel>(this, "LabelRoi", 8, 504, 206, 50);
     LabelRoi->setWordWrap(true);
-    ButtonCalculate = captioned<QPushButton>(this, "ButtonCalculate", 8, 494, 100, 28, QStringLiteral("Calculate"));
+    ButtonCalculate = captioned<QPushButton>(this, "ButtonCalculate", 8, 558, 100, 28, QStringLiteral("Calculate"));
 
-    ResultPages = make<QTabWidget>(this, "ResultPages", 220, 4, 636, 552);
+    ResultPages = make<QTabWidget>(this, "ResultPages", 220, 4, 636, 616);
     auto page = [this](const char* name, const QString& caption) {
         auto* w = new QWidget;
         w->setObjectName(QString::fromLatin1(name));
@@ -279,6 +287,8 @@ void NnpsWindow::connectHandlers()
     connectGuarded(ButtonCalculate, &QPushButton::clicked, this, [this] { ButtonCalculateClick(); });
     connectGuarded(ButtonMtfFromEdge, &QPushButton::clicked, this, [this] { ButtonMtfFromEdgeClick(); });
     connectGuarded(ButtonMtfFile, &QPushButton::clicked, this, [this] { ButtonMtfFileClick(); });
+    connectGuarded(ButtonAddFlat, &QPushButton::clicked, this, [this] { ButtonAddFlatClick(); });
+    connectGuarded(ButtonClearFlats, &QPushButton::clicked, this, [this] { ButtonClearFlatsClick(); });
     connectGuarded(ButtonCopyX, &QPushButton::clicked, this, [this] { copyTable(NpsTable::CutX); });
     connectGuarded(ButtonCopyY, &QPushButton::clicked, this, [this] { copyTable(NpsTable::CutY); });
     connectGuarded(ButtonCopyRadial, &QPushButton::clicked, this, [this] { copyTable(NpsTable::Radial); });
@@ -291,13 +301,24 @@ void NnpsWindow::connectHandlers()
     });
 }
 
-void NnpsWindow::handOver(std::vector<double> values, PixelRect area, double pixelSpacing)
+void NnpsWindow::handOver(std::vector<double> values, PixelRect area, double pixelSpacing, bool rescale)
 {
     values_ = std::move(values);
+    rescale_ = rescale;
+    if (!(area == area_)) ButtonClearFlatsClick(); // their means were taken over the old area
     area_ = area;
     run_.reset();
     dqe_.reset();
     EditPixelSpacing->setText(fmt(pixelSpacing));
+    // An area smaller than the ROIs in the box gets the largest power of two that fits (down to 8), so
+    // that the hand-off measures something; the user sees and may change it.
+    bool ok = false;
+    const int size = EditRoiSize->text().toInt(&ok);
+    if (ok && (area.w < size || area.h < size)) {
+        int fit = 4096;
+        while (fit > 8 && (fit > area.w || fit > area.h)) fit /= 2;
+        EditRoiSize->setText(QString::number(fit));
+    }
     LabelRoi->setText(QStringLiteral("Area: %1 x %2 pixels at column %3, row %4").arg(area.w).arg(area.h).arg(area.x).arg(area.y));
     show();
     raise();
@@ -334,8 +355,50 @@ void NnpsWindow::ButtonMtfFileClick()
     setMtf(t.frequency, t.value, QFileInfo(path).fileName());
 }
 
-std::optional<Conversion> NnpsWindow::conversion(bool forDqe) const
+void NnpsWindow::ButtonAddFlatClick()
 {
+    if (values_.empty()) throw tarven::Error("no area yet: press \"NNPS\" in the main window first");
+    // A fresh dialog for every flat: one kept from the last pick would offer that file again.
+    auto* dialog = tarven::makeFileDialog(this, QStringLiteral("FlatFileDialog"), false);
+    const QString path = tarven::runFileDialog(dialog);
+    dialog->deleteLater();
+    if (path.isEmpty()) return;
+    QString answer;
+    if (!tarven::inputQuery(this, QStringLiteral("Air kerma"), QStringLiteral("Air kerma of %1 (µGy)").arg(QFileInfo(path).fileName()), answer))
+        return;
+    const double kerma = tarven::parseFloat(answer.toStdString());
+    if (!(kerma > 0)) throw tarven::Error("the air kerma must be a positive number of µGy");
+    // The flat is read as the area was (the file's own rescale when "Res.On" was on), its mean taken
+    // over the same area.
+    ImageFileOptions o;
+    o.rescale = rescale_;
+    const double mean = areaMean(readImageFile(path.toStdString(), o), area_);
+    flats_.push_back({path.toStdString(), kerma, mean});
+    LabelFlats->setText(QStringLiteral("%1 flat image(s) for the fit").arg(flats_.size()));
+}
+
+void NnpsWindow::ButtonClearFlatsClick()
+{
+    flats_.clear();
+    fit_.reset();
+    LabelFlats->setText(QStringLiteral("no flat images for the fit"));
+}
+
+std::optional<Conversion> NnpsWindow::conversion(bool forDqe)
+{
+    fit_.reset();
+    if (RadioConvFit->isChecked()) {
+        std::vector<double> k, m;
+        for (const Flat& f : flats_) {
+            k.push_back(f.kerma);
+            m.push_back(f.mean);
+        }
+        const int kind = ComboFitKind->currentIndex();
+        fit_ = fitConversion(kind == 1 ? ConversionKind::Logarithmic : kind == 2 ? ConversionKind::SquareRoot : ConversionKind::Linear, k, m);
+        EditConvA->setText(fmt(fit_->conversion.a));
+        EditConvB->setText(fmt(fit_->conversion.b));
+        return fit_->conversion;
+    }
     const double a = tarven::toFloat(EditConvA), b = tarven::toFloat(EditConvB);
     if (RadioConvLinear->isChecked()) return Conversion{ConversionKind::Linear, a, b};
     if (RadioConvLog->isChecked()) return Conversion{ConversionKind::Logarithmic, a, b};
@@ -400,6 +463,17 @@ void NnpsWindow::showResult()
         SeriesDqe->clear();
 
     auto summary = npsSummary(run.nps, info_);
+    if (fit_) {
+        const ConversionFit& f = *fit_;
+        summary.emplace_back("conversion fit", std::string(conversionName(f.conversion.kind)) + ", a = " +
+                                                   tarven::formatGeneral(f.conversion.a) + ", b = " +
+                                                   tarven::formatGeneral(f.conversion.b) + ", RMS residual " +
+                                                   tarven::formatGeneral(f.rmsResidual) + " (pixel value)");
+        for (std::size_t i = 0; i < f.kerma.size(); ++i)
+            summary.emplace_back("calibration K = " + tarven::formatGeneral(f.kerma[i]) + " uGy",
+                                 "mean pixel " + tarven::formatGeneral(f.measured[i]) + ", fitted " +
+                                     tarven::formatGeneral(f.fitted[i]) + ", residual " + tarven::formatGeneral(f.residual[i]));
+    }
     if (dqe_) {
         summary.emplace_back("DQE air kerma (uGy)", tarven::formatGeneral(dqe_->kerma));
         summary.emplace_back("DQE q (1/(mm² uGy))", tarven::formatGeneral(dqe_->q) + " (" + ComboBeam->currentText().toStdString() + ")");

@@ -41,8 +41,13 @@ public:
     QRadioButton* RadioConvLinear = nullptr;
     QRadioButton* RadioConvLog = nullptr;
     QRadioButton* RadioConvSqrt = nullptr;
+    QRadioButton* RadioConvFit = nullptr; // fitted to flat images at known air kermas
+    QComboBox* ComboFitKind = nullptr;    // linear, log, sqrt
     QLineEdit* EditConvA = nullptr;
     QLineEdit* EditConvB = nullptr;
+    QPushButton* ButtonAddFlat = nullptr;   // a flat image and its air kerma for the fit
+    QPushButton* ButtonClearFlats = nullptr;
+    QLabel* LabelFlats = nullptr;
     QLineEdit* EditKerma = nullptr; // µGy; empty: no DQE
     QComboBox* ComboBeam = nullptr; // RQA3 .. RQA9, or the user's q
     QLineEdit* EditQ = nullptr;     // 1/(mm² µGy)
@@ -74,7 +79,7 @@ public:
 
     // The hand-off: the area's values (row by row), its place in the image, and the image's pixel
     // spacing (0 when it has none); then a calculation.
-    void handOver(std::vector<double> values, tarven::noise::PixelRect area, double pixelSpacing);
+    void handOver(std::vector<double> values, tarven::noise::PixelRect area, double pixelSpacing, bool rescale = false);
     // An MTF for the DQE (frequency in c/mm, ascending), with where it came from; `alongU` picks the
     // NNPS cut across the edge.
     void setMtf(std::vector<double> frequency, std::vector<double> mtf, const QString& source,
@@ -89,6 +94,9 @@ public:
     void ButtonCalculateClick();
     void ButtonMtfFromEdgeClick();
     void ButtonMtfFileClick();
+    void ButtonAddFlatClick();
+    void ButtonClearFlatsClick();
+    const std::optional<tarven::noise::ConversionFit>& conversionFit() const { return fit_; }
     void copyTable(tarven::noise::NpsTable table);
     void copyDqe();
     void copySummary();
@@ -97,7 +105,7 @@ private:
     void createControls();
     void connectHandlers();
     void showResult();
-    std::optional<tarven::noise::Conversion> conversion(bool forDqe) const;
+    std::optional<tarven::noise::Conversion> conversion(bool forDqe);
 
     std::vector<double> values_;
     tarven::noise::PixelRect area_{};
@@ -105,4 +113,12 @@ private:
     std::optional<tarven::noise::NpsRun> run_;
     std::optional<tarven::noise::DqeResult> dqe_;
     tarven::noise::NpsRunInfo info_;
+    bool rescale_ = false; // the hand-off read the pixels rescaled ("Res.On")
+    struct Flat {
+        std::string path;
+        double kerma;
+        double mean; // over the area
+    };
+    std::vector<Flat> flats_;
+    std::optional<tarven::noise::ConversionFit> fit_;
 };

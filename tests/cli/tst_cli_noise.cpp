@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -224,6 +225,87 @@ private slots:
         tarven::destroyWindows();
     }
 
+    // A conversion function fitted to flat images at known kermas (pixel = 100 + 40 K, one point off
+    // by +6), reported with its residuals and used to linearise.
+    void conversionFit()
+    {
+        QStringList calibration;
+        for (const auto& [k, offset] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{4, 6}, std::pair{8, 0}}) {
+            DicomImage im;
+            im.columns = im.rows = 64;
+            const int v = 100 + 40 * k + offset;
+            im.pixel = [v](int, int) { return v; };
+            calibration << dicom(QStringLiteral("cal%1.dcm").arg(k), im) << QString::number(k);
+        }
+        DicomImage flat;
+        flat.columns = flat.rows = 64;
+        std::mt19937 rng(4);
+        std::normal_distribution<double> nd(0, 5);
+        std::vector<int> px(64 * 64);
+        for (int& v : px) v = static_cast<int>(std::lround(260 + nd(rng)));
+        flat.pixel = [&px](int x, int y) { return px[static_cast<std::size_t>(y * 64 + x)]; };
+        const QString flatFile = dicom(QStringLiteral("flat.dcm"), flat);
+        const CliResult r = runCli(QStringList{"nps", flatFile, "--size", "32", "--fit", "linear", "--calibration"} + calibration +
+                                   roi(0, 0, 64, 64) + QStringList{"--format", "json"});
+        QVERIFY2(r.code == 0, r.err.constData());
+        const QJsonObject o = jsonOf(r);
+        const QJsonObject fit = o.value("conversion_fit").toObject();
+        // Least squares through (1, 140), (2, 180), (4, 266), (8, 420).
+        const double kx[] = {1, 2, 4, 8}, py[] = {140, 180, 266, 420};
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (int i = 0; i < 4; ++i) sx += kx[i], sy += py[i], sxx += kx[i] * kx[i], sxy += kx[i] * py[i];
+        const double b = (4 * sxy - sx * sy) / (4 * sxx - sx * sx), a = (sy - b * sx) / 4;
+        QVERIFY(std::abs(fit.value("b").toDouble() - b) < 1e-9);
+        QVERIFY(std::abs(fit.value("a").toDouble() - a) < 1e-9);
+        const auto res = numbers(fit, "residual");
+        QCOMPARE(res.size(), std::size_t(4));
+        QVERIFY(std::abs(res[2] - (266 - a - 4 * b)) < 1e-9);
+        QVERIFY(o.contains(QStringLiteral("nnps_x")));
+        // The NNPS is that of the linearised flat: NPS / (b mean K)², mean K = (mean pixel - a) / b.
+        const double meanK = o.value("mean").toDouble();
+        QVERIFY(std::abs(numbers(o, "nnps_x")[2] - numbers(o, "nps_x")[2] / (meanK * meanK)) < 1e-15);
+        const CliResult text = runCli(QStringList{"nps", flatFile, "--size", "32", "--fit", "linear", "--calibration"} + calibration + roi(0, 0, 64, 64));
+        QVERIFY(text.outText().contains(QStringLiteral("# calibration K = 4 uGy: mean pixel 266, fitted ")));
+
+        // The window fits the same function from the same flats, and gives the same NNPS.
+        TForm1* f = tarven::test::startWindows();
+        QVERIFY(f);
+        tarven::test::MessageCapture messages;
+        {
+            auto a = tarven::test::answerNextInput();
+            f->dropFiles({flatFile});
+        }
+        f->EditroiPosX->setText(QStringLiteral("256"));
+        f->EditroiPosY->setText(QStringLiteral("256"));
+        f->EditroiSizeX->setText(QStringLiteral("64"));
+        f->EditroiSizeY->setText(QStringLiteral("64"));
+        f->ButtonNnps->click();
+        auto* w = qobject_cast<NnpsWindow*>(tarven::test::topLevel(QStringLiteral("NnpsWindow")));
+        QVERIFY(w);
+        // The default 256-pixel ROIs do not fit the 64 x 64 area: the hand-off proposes 64.
+        QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.messages.join('\n')));
+        QCOMPARE(w->EditRoiSize->text(), QStringLiteral("64"));
+        for (int i = 0; i < calibration.size(); i += 2) {
+            auto file = tarven::test::answerNextFileDialog(calibration[i]);
+            auto kerma = tarven::test::answerNextInput(calibration[i + 1]);
+            w->ButtonAddFlat->click();
+            QVERIFY(file->seen && kerma->seen);
+        }
+        QCOMPARE(w->LabelFlats->text(), QStringLiteral("4 flat image(s) for the fit"));
+        w->EditRoiSize->setText(QStringLiteral("32"));
+        w->RadioConvFit->setChecked(true);
+        w->ButtonCalculate->click();
+        QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.messages.join('\n')));
+        QVERIFY(w->conversionFit());
+        QCOMPARE(w->conversionFit()->residual, res);
+        QCOMPARE(w->result()->nnps->cutX.value, numbers(o, "nnps_x"));
+        QCOMPARE(w->EditConvB->text(), QString::number(b, 'g', 15));
+        w->ButtonClearFlats->click();
+        w->ButtonCalculate->click();
+        QVERIFY(messages.messages.last().contains(QStringLiteral("two air kermas at least")));
+        tarven::destroyWindows();
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -243,6 +325,9 @@ private slots:
         QTest::newRow("no kerma") << QStringList{"dqe", "--mtf", "@mtf", "--nnps", "@nnps", "--beam", "RQA5"} << 2 << "--kerma";
         QTest::newRow("bad format") << (QStringList{"nps", noise, "--format", "xml"} + roi(0, 0, 512, 512)) << 2 << "--format";
         QTest::newRow("bad detrend") << (QStringList{"nps", noise, "--detrend", "3"} + roi(0, 0, 512, 512)) << 2 << "--detrend";
+        QTest::newRow("fit without calibration") << (QStringList{"nps", noise, "--fit", "linear"} + roi(0, 0, 512, 512)) << 2 << "--calibration";
+        QTest::newRow("one calibration point") << (QStringList{"nps", noise, "--fit", "log", "--calibration", noise, "1"} + roi(0, 0, 512, 512)) << 2 << "two at least";
+        QTest::newRow("calibration at one kerma") << (QStringList{"nps", noise, "--fit", "linear", "--calibration", noise, "1", noise, "1"} + roi(0, 0, 512, 512)) << 1 << "two different";
         QTest::newRow("two conversions") << (QStringList{"nps", noise, "--log", "1", "2", "--sqrt", "1", "2"} + roi(0, 0, 512, 512)) << 2 << "one conversion";
     }
 
