@@ -404,7 +404,7 @@ class Walk:
     def step_command_line_bad_window(self):
         bad = os.path.join(self.work, "bad_window.dcm")
         with open(bad, "wb") as f:
-            f.write(dicom_bytes(8, 8, lambda x, y: x * y, "10000.0", "400"))
+            f.write(dicom_bytes(8, 8, lambda x, y: x * y, "10000.5", "400"))
         p = self.start_program(bad)
         main = wait_for(lambda: next((w for w, n in self.d.windows(p.pid).items() if n == MAIN_TITLE), None), 20,
                         "the main window of the command-line run")

@@ -308,7 +308,7 @@ private slots:
         QFETCH(QString, entry);
         DicomBytes d = DicomBytes::withMeta(tarven::dicom::testing::explicitUid);
         d.ex(0x0028, 0x0010, "US", d.us(2)).ex(0x0028, 0x0011, "US", d.us(2)).ex(0x0028, 0x0030, "DS", "1\\1 ");
-        d.ex(0x0028, 0x1050, "DS", "10000.0 ").ex(0x0028, 0x1051, "DS", "80 ");
+        d.ex(0x0028, 0x1050, "DS", "10000.5 ").ex(0x0028, 0x1051, "DS", "80 ");
         d.exHead(0x7FE0, 0x0010, "OW", 8).raw({1, 0, 2, 0, 3, 0, 4, 0});
         const QString path = writeBytes(dir(), "wc10000.dcm", d.b);
         TForm1::setRadioIndex(f->RadioGroupMode, 2);
@@ -328,7 +328,7 @@ private slots:
         } else {
             tarven::openCommandLineFiles({path});
         }
-        QTRY_COMPARE_WITH_TIMEOUT(messages.messages, QStringList{QStringLiteral("'10000.0' は整数ではありません")}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.messages, QStringList{QStringLiteral("'10000.5' は整数ではありません")}, 5000);
         QVERIFY(matrix->seen);
         QCOMPARE(f->loadedPath, path);
         QVERIFY(f->isVisible());
