@@ -17,3 +17,8 @@ if(TARVEN_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/mouserouter.h
   )
 endif()
+# The passes over every pixel are written to vectorise; the -O2 build
+# vectorises only the cheapest loops unless asked (vectorising keeps every
+# result bit: no reassociation).
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/render.cpp ${CMAKE_CURRENT_LIST_DIR}/stats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/autowindow.cpp PROPERTIES COMPILE_OPTIONS -fvect-cost-model=dynamic)

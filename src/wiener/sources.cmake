@@ -10,3 +10,9 @@ if(TARVEN_BUILD_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/form1_wiener.cpp
   )
 endif()
+# The run's loops (transform, trend sums over a strip's lines) are written for
+# the optimiser's full loop transformations, which the -O2 build leaves out:
+# this file is built at -O3 where the build optimises (no reassociation, so
+# every result bit stays the same).
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/spectrum.cpp PROPERTIES
+  COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
