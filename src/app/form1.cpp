@@ -266,7 +266,7 @@ void TForm1::createControls()
     PageControl1->addTab(TabSheet3, QStringLiteral("-c-"));
     ButtonEdgeMtf = captioned<QPushButton>(TabSheet3, "ButtonEdgeMtf", 8, 8, 80, 28, QStringLiteral("EdgeMTF"));
     ButtonNnps = captioned<QPushButton>(TabSheet3, "ButtonNnps", 96, 8, 80, 28, QStringLiteral("NNPS"));
-    ButtonCt = captioned<QPushButton>(TabSheet3, "ButtonCt", 184, 8, 80, 28, QStringLiteral("CT"));
+    ButtonCt = captioned<QPushButton>(TabSheet3, "ButtonCt", 8, 44, 80, 28, QStringLiteral("CT"));
 
     // Command panels.
     Panel5 = panel(this, "Panel5", 718, 155, 70, 230);
