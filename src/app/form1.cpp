@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "platform/placement.h"
 
 #include "app/form5.h"
 #include "app/startup.h"
@@ -443,4 +444,9 @@ void TForm1::connectAnalysisHandlers()
     connectGuarded(ButtonSaveBMP, &QPushButton::clicked, this, [this] { ButtonSaveBMPClick(); });
     connectGuarded(ButtonLoadBMP, &QPushButton::clicked, this, [this] { ButtonLoadBMPClick(); });
     connectGuarded(StringGridDTag, &QTableWidget::cellDoubleClicked, this, [this] { StringGridDTagDblClick(); });
+}
+
+void TForm1::showAnalysisWindow(QWidget* window)
+{
+    tarven::showBeside(window, this, Panel5->geometry().united(Panel3->geometry()).united(BitBtn1->geometry()));
 }

@@ -269,6 +269,9 @@ public:
     void ButtonEdgeMtfClick(); // presampled/: the ROI to the EdgeMTF window
     void ButtonNnpsClick();    // noise/: the ROI (the area to tile) to the NNPS window
     void ButtonCtClick();      // ct/: the file and the ROI to the CT window
+    // Shows an analysis window; the first time beside this window, clear of
+    // its command buttons and inside the screen.
+    void showAnalysisWindow(QWidget* window);
 
     // ---- viewer interaction and presets (viewer/form1_*.cpp, io/) ----
     // The three flags of roiDrag: top-left corner, bottom-right corner, move.

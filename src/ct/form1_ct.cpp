@@ -11,5 +11,6 @@ void TForm1::ButtonCtClick()
     auto* w = findChild<CtQualityWindow*>(QStringLiteral("CtQualityWindow"), Qt::FindDirectChildrenOnly);
     if (!w)
         w = new CtQualityWindow(this);
+    showAnalysisWindow(w);
     w->handOver(filePath, roiImage[0], roiImage[1], roiImage[2], roiImage[3]);
 }

@@ -4,7 +4,6 @@
 #include "app/startup.h"
 #include "common/pixels.h"
 #include "mtf/form2.h"
-#include "platform/placement.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -52,7 +51,7 @@ void TForm1::ButtonToTableClick()
     f2->EditMTFgdx->setText(QStringLiteral("0.1"));
     f2->resetDirectionAndLineCount();
 
-    tarven::showBeside(f2, this, Panel5->geometry().united(Panel3->geometry()).united(BitBtn1->geometry()));
+    showAnalysisWindow(f2);
     f2->raise();
     f2->activateWindow();
 }

@@ -53,5 +53,7 @@ void TForm1::ButtonNnpsClick()
             const double v = px.value(x, y).value_or(0);
             values.push_back(rescale ? rescaleSlope * v + rescaleIntercept : v);
         }
-    nnpsWindowOf(this)->handOver(std::move(values), {x0, y0, w, h}, pixelSpacing, rescale);
+    NnpsWindow* window = nnpsWindowOf(this);
+    showAnalysisWindow(window);
+    window->handOver(std::move(values), {x0, y0, w, h}, pixelSpacing, rescale);
 }

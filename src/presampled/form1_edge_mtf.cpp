@@ -54,5 +54,7 @@ void TForm1::ButtonEdgeMtfClick()
     // Read before the window changes, so a ROI outside the image leaves the
     // window's last ROI and result as they were.
     tarven::presampled::EdgeRoiValues values = tarven::presampled::readEdgeRoi(pixelAccess(), q);
-    edgeMtfWindowOf(this)->handOver(std::move(values), pixelSpacing);
+    EdgeMtfWindow* window = edgeMtfWindowOf(this);
+    showAnalysisWindow(window);
+    window->handOver(std::move(values), pixelSpacing);
 }

@@ -2,7 +2,6 @@
 #include "app/form1.h"
 #include "app/startup.h"
 #include "platform/convert.h"
-#include "platform/placement.h"
 #include "wiener/form3.h"
 
 #include <QFrame>
@@ -27,6 +26,6 @@ void TForm1::ButtonCalWSClick()
         f3->EditShftX->setText(tarven::intText(w / 4));
         f3->EditShftY->setText(tarven::intText(h / 8));
     }
-    tarven::showBeside(f3, this, Panel5->geometry().united(Panel3->geometry()).united(BitBtn1->geometry()));
+    showAnalysisWindow(f3);
     f3->raise();
 }
