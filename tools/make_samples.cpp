@@ -23,6 +23,7 @@
 // DIR/poisson_edge_1024.dcm      DQE(f) = sinc²(f Δ) (see tools/noise_samples.cpp)
 // DIR/ct_noise_*.dcm, ct_ttf_*.dcm CT noise and insert slices with known NPS
 //                                and TTF (see make_samples_ct.cpp)
+#include "dicom/samplewriter.h"
 #include "presampled/phantom.h"
 
 #include <cmath>
@@ -96,89 +97,28 @@ std::vector<std::uint16_t> noiseImage(int n, unsigned seed)
     return px;
 }
 
-// One explicit-VR little-endian element.
-void element(std::vector<std::uint8_t>& out, std::uint16_t group, std::uint16_t elem, const char* vr,
-             const std::vector<std::uint8_t>& value)
-{
-    auto u16 = [&](std::uint32_t v) {
-        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-    };
-    u16(group);
-    u16(elem);
-    out.push_back(static_cast<std::uint8_t>(vr[0]));
-    out.push_back(static_cast<std::uint8_t>(vr[1]));
-    const std::string v(vr);
-    if (v == "OB" || v == "OW" || v == "SQ" || v == "UN") {
-        u16(0);
-        u16(static_cast<std::uint32_t>(value.size() & 0xFFFF));
-        u16(static_cast<std::uint32_t>(value.size() >> 16));
-    } else {
-        u16(static_cast<std::uint32_t>(value.size()));
-    }
-    out.insert(out.end(), value.begin(), value.end());
-}
-
-std::vector<std::uint8_t> text(std::string s, char pad = ' ')
-{
-    if (s.size() % 2)
-        s.push_back(pad);
-    return {s.begin(), s.end()};
-}
-
-std::vector<std::uint8_t> us(std::uint16_t v) { return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)}; }
-
+// The CT samples: signed HU values, pixel spacing 0.5 mm, window 40 / 400.
 bool writeDicom(const std::string& path, const std::vector<std::uint16_t>& hu, int n)
 {
-    std::vector<std::uint8_t> meta, out(128, 0);
-    const char* sop = "1.2.840.10008.5.1.4.1.1.2";
-    const char* instance = "1.2.826.0.1.3680043.10.1071.1.1";
-    element(meta, 0x0002, 0x0001, "OB", {0, 1});
-    element(meta, 0x0002, 0x0002, "UI", text(sop, '\0'));
-    element(meta, 0x0002, 0x0003, "UI", text(instance, '\0'));
-    element(meta, 0x0002, 0x0010, "UI", text("1.2.840.10008.1.2.1", '\0'));
-    element(meta, 0x0002, 0x0012, "UI", text("1.2.826.0.1.3680043.10.1071", '\0'));
-    element(meta, 0x0002, 0x0013, "SH", text("TARVEN_SAMPLE"));
-    for (char c : std::string("DICM"))
-        out.push_back(static_cast<std::uint8_t>(c));
-    const auto groupLength = static_cast<std::uint32_t>(meta.size());
-    element(out, 0x0002, 0x0000, "UL",
-            {static_cast<std::uint8_t>(groupLength & 0xFF), static_cast<std::uint8_t>(groupLength >> 8), 0, 0});
-    out.insert(out.end(), meta.begin(), meta.end());
-    element(out, 0x0008, 0x0016, "UI", text(sop, '\0'));
-    element(out, 0x0008, 0x0018, "UI", text(instance, '\0'));
-    element(out, 0x0008, 0x0060, "CS", text("CT"));
-    element(out, 0x0008, 0x0070, "LO", text("TARVEN phantom"));
-    element(out, 0x0010, 0x0010, "PN", text("Phantom^Sample"));
-    element(out, 0x0010, 0x0020, "LO", text("PH0001"));
-    element(out, 0x0018, 0x0050, "DS", text("5"));
-    element(out, 0x0018, 0x0060, "DS", text("120"));
-    element(out, 0x0018, 0x1100, "DS", text("256"));
-    element(out, 0x0018, 0x1210, "SH", text("STD"));
-    element(out, 0x0028, 0x0002, "US", us(1));
-    element(out, 0x0028, 0x0004, "CS", text("MONOCHROME2"));
-    element(out, 0x0028, 0x0010, "US", us(static_cast<std::uint16_t>(n)));
-    element(out, 0x0028, 0x0011, "US", us(static_cast<std::uint16_t>(n)));
-    element(out, 0x0028, 0x0030, "DS", text("0.5\\0.5"));
-    element(out, 0x0028, 0x0100, "US", us(16));
-    element(out, 0x0028, 0x0101, "US", us(16));
-    element(out, 0x0028, 0x0102, "US", us(15));
-    element(out, 0x0028, 0x0103, "US", us(1));
-    element(out, 0x0028, 0x1050, "DS", text("40"));
-    element(out, 0x0028, 0x1051, "DS", text("400"));
-    element(out, 0x0028, 0x1052, "DS", text("0"));
-    element(out, 0x0028, 0x1053, "DS", text("1"));
-    std::vector<std::uint8_t> pixels;
-    for (std::uint16_t v : hu) {
-        pixels.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        pixels.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
-    element(out, 0x7FE0, 0x0010, "OW", pixels);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    tarven::dicom::SampleImage im;
+    im.sopClassUid = "1.2.840.10008.5.1.4.1.1.2";
+    im.instanceUid = "1.2.826.0.1.3680043.10.1071.1.1";
+    im.implementationVersion = true;
+    im.modality = "CT";
+    im.texts = {{0x0008, 0x0070, "LO", "TARVEN phantom"}, {0x0010, 0x0010, "PN", "Phantom^Sample"},
+                {0x0010, 0x0020, "LO", "PH0001"},         {0x0018, 0x0050, "DS", "5"},
+                {0x0018, 0x0060, "DS", "120"},            {0x0018, 0x1100, "DS", "256"},
+                {0x0018, 0x1210, "SH", "STD"}};
+    im.columns = n;
+    im.rows = n;
+    im.pixelSpacing = "0.5\\0.5";
+    im.signedPixels = true;
+    im.windowCentre = "40";
+    im.windowWidth = "400";
+    im.rescaleIntercept = "0";
+    im.rescaleSlope = "1";
+    im.pixels = hu;
+    return tarven::dicom::writeSampleDicom(path, im);
 }
 
 bool write(const std::string& path, std::size_t header, const std::vector<std::uint16_t>& px)
@@ -203,53 +143,27 @@ bool write(const std::string& path, std::size_t header, const std::vector<std::u
 // pixel spacing in mm) for the edge samples.
 bool writeRadiograph(const std::string& path, const std::vector<double>& px, int cols, int rows, const char* spacing)
 {
-    std::vector<std::uint8_t> meta, out(128, 0);
-    const char* sop = "1.2.840.10008.5.1.4.1.1.1.1"; // digital X-ray image
-    const std::string instance = "1.2.826.0.1.3680043.10.1071.2." + std::to_string(std::hash<std::string>{}(path.substr(path.find_last_of('/') + 1)) % 1000000);
-    element(meta, 0x0002, 0x0001, "OB", {0, 1});
-    element(meta, 0x0002, 0x0002, "UI", text(sop, '\0'));
-    element(meta, 0x0002, 0x0003, "UI", text(instance, '\0'));
-    element(meta, 0x0002, 0x0010, "UI", text("1.2.840.10008.1.2.1", '\0'));
-    element(meta, 0x0002, 0x0012, "UI", text("1.2.826.0.1.3680043.10.1071", '\0'));
-    element(meta, 0x0002, 0x0013, "SH", text("TARVEN_SAMPLE"));
-    for (char c : std::string("DICM"))
-        out.push_back(static_cast<std::uint8_t>(c));
-    const auto groupLength = static_cast<std::uint32_t>(meta.size());
-    element(out, 0x0002, 0x0000, "UL",
-            {static_cast<std::uint8_t>(groupLength & 0xFF), static_cast<std::uint8_t>(groupLength >> 8), 0, 0});
-    out.insert(out.end(), meta.begin(), meta.end());
-    element(out, 0x0008, 0x0016, "UI", text(sop, '\0'));
-    element(out, 0x0008, 0x0018, "UI", text(instance, '\0'));
-    element(out, 0x0008, 0x0060, "CS", text("DX"));
-    element(out, 0x0008, 0x0070, "LO", text("TARVEN edge phantom"));
-    element(out, 0x0010, 0x0010, "PN", text("Phantom^Edge"));
-    element(out, 0x0010, 0x0020, "LO", text("PH0002"));
-    element(out, 0x0018, 0x0060, "DS", text("70"));
-    element(out, 0x0028, 0x0002, "US", us(1));
-    element(out, 0x0028, 0x0004, "CS", text("MONOCHROME2"));
-    element(out, 0x0028, 0x0010, "US", us(static_cast<std::uint16_t>(rows)));
-    element(out, 0x0028, 0x0011, "US", us(static_cast<std::uint16_t>(cols)));
-    element(out, 0x0028, 0x0030, "DS", text(std::string(spacing) + "\\" + spacing));
-    element(out, 0x0028, 0x0100, "US", us(16));
-    element(out, 0x0028, 0x0101, "US", us(16));
-    element(out, 0x0028, 0x0102, "US", us(15));
-    element(out, 0x0028, 0x0103, "US", us(0));
-    element(out, 0x0028, 0x1050, "DS", text("12500"));
-    element(out, 0x0028, 0x1051, "DS", text("20000"));
-    element(out, 0x0028, 0x1052, "DS", text("0"));
-    element(out, 0x0028, 0x1053, "DS", text("1"));
-    std::vector<std::uint8_t> pixels;
-    for (double d : px) {
-        const auto v = static_cast<std::uint16_t>(d);
-        pixels.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        pixels.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
-    element(out, 0x7FE0, 0x0010, "OW", pixels);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    tarven::dicom::SampleImage im;
+    im.sopClassUid = "1.2.840.10008.5.1.4.1.1.1.1"; // digital X-ray image
+    im.instanceUid = "1.2.826.0.1.3680043.10.1071.2." +
+                     std::to_string(std::hash<std::string>{}(path.substr(path.find_last_of('/') + 1)) % 1000000);
+    im.implementationVersion = true;
+    im.modality = "DX";
+    im.texts = {{0x0008, 0x0070, "LO", "TARVEN edge phantom"},
+                {0x0010, 0x0010, "PN", "Phantom^Edge"},
+                {0x0010, 0x0020, "LO", "PH0002"},
+                {0x0018, 0x0060, "DS", "70"}};
+    im.columns = cols;
+    im.rows = rows;
+    im.pixelSpacing = std::string(spacing) + "\\" + spacing;
+    im.windowCentre = "12500";
+    im.windowWidth = "20000";
+    im.rescaleIntercept = "0";
+    im.rescaleSlope = "1";
+    im.pixels.reserve(px.size());
+    for (double d : px)
+        im.pixels.push_back(static_cast<std::uint16_t>(d));
+    return tarven::dicom::writeSampleDicom(path, im);
 }
 
 // Edges blurred by a Gaussian of sigma 0.5 pixel (0.05 mm) and integrated

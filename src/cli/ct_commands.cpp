@@ -1,5 +1,6 @@
 #include "cli/ct_commands.h"
 
+#include "cli/gathered.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "ct/ctnoise.h"
@@ -22,10 +23,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-class CtUsageError : public Error {
-public:
-    using Error::Error;
-};
+using CtUsageError = CommandLineError;
 
 struct CtOption {
     std::string_view name;
@@ -418,28 +416,14 @@ int runCtCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         return exitOk;
     }
     // Gathered whole before anything is printed: a failure prints only its message.
-    std::ostringstream buffer, warnings;
-    try {
+    return runGathered(out, err, usage, [&](std::ostream& buffer, std::ostream& warnings) {
         if (spec->name == "ct-nps")
             commandCtNps(cl, buffer, warnings, services);
         else if (spec->name == "ttf")
             commandTtf(cl, buffer, warnings, services);
         else
             commandDprime(cl, buffer);
-    } catch (const CtUsageError& e) {
-        err << "tarven-cli: " << e.what() << "\n" << usage;
-        return exitUsage;
-    } catch (const std::bad_alloc&) {
-        err << "out of memory\n";
-        return exitFailed;
-    } catch (const std::exception& e) {
-        err << e.what() << "\n";
-        return exitFailed;
-    }
-    err << warnings.str();
-    out << buffer.str();
-    out.flush();
-    return exitOk;
+    });
 }
 
 } // namespace tarven::cli

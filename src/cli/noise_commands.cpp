@@ -1,5 +1,6 @@
 #include "cli/noise_commands.h"
 
+#include "cli/gathered.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/pixels.h"
@@ -52,10 +53,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace tarven::noise;
 
-class UsageError : public Error {
-public:
-    using Error::Error;
-};
+using UsageError = CommandLineError;
 
 // ---------------------------------------------------------------- the command line
 
@@ -534,25 +532,12 @@ int runNoiseCommand(const std::vector<std::string>& args, std::ostream& out, std
         return exitOk;
     }
     // Everything is gathered before anything is printed: a failure prints its message only.
-    std::ostringstream buffer;
-    try {
+    return runGathered(out, err, "usage: tarven-cli " + std::string(usage), [&](std::ostream& buffer, std::ostream&) {
         if (a.command == "nps")
             commandNps(a, buffer, services);
         else
             commandDqe(a, buffer, services);
-    } catch (const UsageError& e) {
-        err << "tarven-cli: " << e.what() << "\nusage: tarven-cli " << usage;
-        return exitUsage;
-    } catch (const std::bad_alloc&) {
-        err << "out of memory\n";
-        return exitFailed;
-    } catch (const std::exception& e) {
-        err << e.what() << "\n";
-        return exitFailed;
-    }
-    out << buffer.str();
-    out.flush();
-    return exitOk;
+    });
 }
 
 } // namespace tarven::cli

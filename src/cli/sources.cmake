@@ -18,6 +18,8 @@ add_executable(tarven-cli
   ${CMAKE_CURRENT_LIST_DIR}/edge_mtf_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/noise_commands.h
   ${CMAKE_CURRENT_LIST_DIR}/noise_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gathered.h
+  ${CMAKE_CURRENT_LIST_DIR}/gathered.cpp
 )
 target_link_libraries(tarven-cli PRIVATE tarven_core ${CMAKE_DL_LIBS})
 set_target_properties(tarven-cli PROPERTIES AUTOMOC OFF)

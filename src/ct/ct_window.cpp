@@ -13,7 +13,6 @@
 #include <QChartView>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -34,36 +33,12 @@ using tarven::ui::captioned;
 using tarven::ui::edit;
 using tarven::ui::label;
 using tarven::ui::make;
+using tarven::ui::resultsTable;
 
 namespace {
 
 constexpr int kView = 512; // the slice display, pixels
 constexpr int kNpsView = 256;
-
-QChartView* chartView(QWidget* parent, const char* name, const QString& title, const QString& xTitle,
-                      const QString& yTitle, QLineSeries*& series, const char* seriesName)
-{
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    series = new QLineSeries(chart);
-    series->setObjectName(QString::fromLatin1(seriesName));
-    series->setName(title);
-    tarven::setUpLineChart(chart, series);
-    chart->axes(Qt::Horizontal).first()->setTitleText(xTitle);
-    chart->axes(Qt::Vertical).first()->setTitleText(yTitle);
-    auto* view = new QChartView(chart, parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setRubberBand(QChartView::RectangleRubberBand);
-    return view;
-}
-
-QList<QPointF> points(const std::vector<double>& x, const std::vector<double>& y)
-{
-    QList<QPointF> p;
-    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
-        p.append(QPointF(x[i], y[i]));
-    return p;
-}
 
 // An integer box, or nothing when it is empty.
 std::optional<int> optionalInt(QLineEdit* e)
@@ -145,24 +120,20 @@ void CtQualityWindow::createControls()
     ImageSlice = make<tarven::ImageControl>(slicePage, "ImageSlice", 4, 4, kView, kView);
     ImageNps = make<tarven::ImageControl>(npsPage, "ImageNps", 4, 4, kNpsView, kNpsView);
     label(npsPage, 4, kNpsView + 8, QStringLiteral("2D NPS: 0 c/mm in the centre"));
-    ChartRadialNps = chartView(npsPage, "ChartRadialNps", QStringLiteral("Radial NPS"), QStringLiteral("c/mm"),
-                               QStringLiteral("NPS (HU^2 mm^2)"), SeriesRadialNps, "SeriesRadialNps");
+    ChartRadialNps = tarven::lineChartView(npsPage, "ChartRadialNps", QStringLiteral("Radial NPS"),
+                                           QStringLiteral("c/mm"), QStringLiteral("NPS (HU^2 mm^2)"), SeriesRadialNps,
+                                           "SeriesRadialNps");
     ChartRadialNps->setGeometry(kNpsView + 10, 0, 470, 400);
     ButtonCopyNps = captioned<QPushButton>(npsPage, "ButtonCopyNps", 4, 560, 100, 26, QStringLiteral("Copy NPS"));
     QLineSeries* first = nullptr;
-    ChartTtf = chartView(ttfPage, "ChartTtf", QStringLiteral("TTF"), QStringLiteral("c/mm"), QStringLiteral("TTF"),
-                         first, "SeriesTtf1");
+    ChartTtf = tarven::lineChartView(ttfPage, "ChartTtf", QStringLiteral("TTF"), QStringLiteral("c/mm"),
+                                     QStringLiteral("TTF"), first, "SeriesTtf1");
     ChartTtf->setGeometry(0, 0, 736, 550);
     ttfSeries_.push_back(first);
     ButtonCopyTtf = captioned<QPushButton>(ttfPage, "ButtonCopyTtf", 4, 560, 100, 26, QStringLiteral("Copy TTF"));
-    TableResults = make<QTableWidget>(resultsPage, "TableResults", 0, 0, 736, 550);
-    TableResults->setColumnCount(3);
-    TableResults->setHorizontalHeaderLabels({QStringLiteral("quantity"), QStringLiteral("value"), QStringLiteral("unit")});
-    TableResults->verticalHeader()->hide();
-    TableResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TableResults->setColumnWidth(0, 220);
-    TableResults->setColumnWidth(1, 420);
-    TableResults->setColumnWidth(2, 70);
+    TableResults = resultsTable(resultsPage, "TableResults", 0, 0, 736, 550,
+                                {{QStringLiteral("quantity"), 220}, {QStringLiteral("value"), 420},
+                                 {QStringLiteral("unit"), 70}});
     ButtonCopyResults = captioned<QPushButton>(resultsPage, "ButtonCopyResults", 4, 560, 100, 26, QStringLiteral("Copy"));
 }
 
@@ -293,7 +264,7 @@ void CtQualityWindow::showRun(const std::vector<Slice>& slices)
     drawNps();
     if (run_.noise)
         tarven::showPoints(ChartRadialNps->chart(), SeriesRadialNps,
-                           points(run_.noise->nps.radial.frequency, run_.noise->nps.radial.value), 0.0);
+                           tarven::curvePoints(run_.noise->nps.radial.frequency, run_.noise->nps.radial.value), 0.0);
     else
         SeriesRadialNps->clear();
 
@@ -317,7 +288,7 @@ void CtQualityWindow::showRun(const std::vector<Slice>& slices)
         ttfSeries_.front()->clear();
     for (std::size_t i = 0; i < run_.ttfs.size(); ++i) {
         ttfSeries_[i]->setName(QStringLiteral("insert %1").arg(i + 1));
-        ttfSeries_[i]->replace(points(run_.ttfs[i].frequency, run_.ttfs[i].ttf));
+        ttfSeries_[i]->replace(tarven::curvePoints(run_.ttfs[i].frequency, run_.ttfs[i].ttf));
     }
     if (!run_.ttfs.empty()) {
         // Axes over every insert: 0 to Nyquist, 0 to the largest value.

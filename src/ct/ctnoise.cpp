@@ -30,76 +30,6 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-// The peak of a noisy radial NPS: the argmax of the curve smoothed over three
-// bins, refined by the vertex of a least-squares parabola through the bins
-// within four of it (kept inside them). The plain argmax of a broad peak
-// wanders by a bin or two with the noise.
-double refinedPeak(const noise::NpsCurve& c)
-{
-    const std::size_t n = c.value.size();
-    if (n < 3)
-        return n ? c.frequency[n - 1] : 0.0;
-    std::vector<double> s(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t a = k == 0 ? 0 : k - 1, b = std::min(n - 1, k + 1);
-        double sum = 0;
-        for (std::size_t j = a; j <= b; ++j)
-            sum += c.value[j];
-        s[k] = sum / static_cast<double>(b - a + 1);
-    }
-    const auto k = static_cast<std::size_t>(std::max_element(s.begin(), s.end()) - s.begin());
-    const std::size_t a = k > 4 ? k - 4 : 0, b = std::min(n - 1, k + 4);
-    if (b - a < 2)
-        return c.frequency[k];
-    // Fit v = p0 + p1 t + p2 t^2 with t = f - f_k (normal equations, 3 x 3).
-    double m[3][4] = {};
-    for (std::size_t j = a; j <= b; ++j) {
-        const double t = c.frequency[j] - c.frequency[k], pw[3] = {1, t, t * t};
-        for (int r = 0; r < 3; ++r) {
-            for (int q = 0; q < 3; ++q)
-                m[r][q] += pw[r] * pw[q];
-            m[r][3] += pw[r] * c.value[j];
-        }
-    }
-    for (int col = 0; col < 3; ++col)
-        for (int r = col + 1; r < 3; ++r) {
-            const double f = m[r][col] / m[col][col];
-            for (int q = col; q < 4; ++q)
-                m[r][q] -= f * m[col][q];
-        }
-    const double p2 = m[2][3] / m[2][2];
-    const double p1 = (m[1][3] - m[1][2] * p2) / m[1][1];
-    if (!(p2 < 0))
-        return c.frequency[k];
-    const double t = std::clamp(-p1 / (2 * p2), c.frequency[a] - c.frequency[k], c.frequency[b] - c.frequency[k]);
-    return c.frequency[k] + t;
-}
-
-// f_av = int f NPS df / int NPS df from 0 to Nyquist, by trapezoids over the
-// bin centres 0, w, 2w, ... The bin at zero holds only the zero-frequency
-// sample, which the detrend empties (the radial curve leaves it out): its
-// value is extrapolated linearly from the first two bins (exact for a flat
-// and for a ramp NPS). Summing bin values without the end weights would put
-// f_av at (n + 1) / n times f_N / 2 for a flat NPS.
-double averageFrequency(const noise::NpsCurve& c)
-{
-    std::vector<double> f = c.frequency, v = c.value;
-    if (f.size() < 2)
-        return 0.0;
-    if (f.front() > 0) { // the radial curve starts one bin above zero
-        const double v0 = std::max(0.0, v[0] - (v[1] - v[0]) / (f[1] - f[0]) * f[0]);
-        f.insert(f.begin(), 0.0);
-        v.insert(v.begin(), v0);
-    }
-    double num = 0, den = 0;
-    for (std::size_t k = 0; k + 1 < f.size(); ++k) {
-        const double h = f[k + 1] - f[k];
-        num += 0.5 * h * (f[k] * v[k] + f[k + 1] * v[k + 1]);
-        den += 0.5 * h * (v[k] + v[k + 1]);
-    }
-    return den > 0 ? num / den : 0.0;
-}
-
 } // namespace
 
 std::vector<noise::PixelRect> placeRois(const NoiseParams& p, int columns, int rows)
@@ -212,8 +142,8 @@ CtNoiseResult measureCtNoise(const std::vector<Slice>& slices, const NoiseParams
     r.nps = noise::computeNps(views, rects, o);
     r.npsIntegral = r.nps.npsIntegral;
     r.noiseFromNps = std::sqrt(std::max(0.0, r.npsIntegral));
-    r.peakFrequency = refinedPeak(r.nps.radial);
-    r.averageFrequency = averageFrequency(r.nps.radial);
+    r.peakFrequency = r.nps.peakFrequency;
+    r.averageFrequency = r.nps.averageFrequency;
     // The detrend takes out what varies slowly; beyond a few per cent the
     // ROIs are not flat, and the pixel SD overstates the noise.
     if (r.noiseSd > 0 && std::abs(r.noiseFromNps / r.noiseSd - 1) > 0.05)

@@ -44,8 +44,8 @@ struct CtNoiseResult {
     double noiseSdSpread = 0; // SD of the ROI SDs between ROIs, HU
     double npsIntegral = 0;   // integral of the 2D NPS over the frequency plane, HU^2
     double noiseFromNps = 0;  // sqrt(npsIntegral): the noise magnitude left after the detrend, HU
-    double peakFrequency = 0; // f_peak, c/mm (see ctnoise.cpp for the refinement)
-    double averageFrequency = 0; // f_av, c/mm (see ctnoise.cpp for the integral)
+    double peakFrequency = 0; // f_peak, c/mm (noise::radialPeakFrequency)
+    double averageFrequency = 0; // f_av, c/mm (noise::radialAverageFrequency)
     noise::NpsResult nps;     // the 2D NPS (HU^2 mm^2), radial curve and the rest
     std::vector<std::string> warnings;
 };

@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "dicom/dictionary.h"
+#include "dicom/samplewriter.h"
 #include "dicom/walk.h"
 #include "io/rawload.h"
 
@@ -148,92 +149,36 @@ std::vector<double> meanImage(const std::vector<Slice>& slices)
     return m;
 }
 
-namespace {
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
-void element(std::vector<std::uint8_t>& out, std::uint16_t group, std::uint16_t elem, const char* vr,
-             std::vector<std::uint8_t> value, char pad = ' ')
-{
-    if (value.size() % 2)
-        value.push_back(static_cast<std::uint8_t>(pad));
-    put16(out, group);
-    put16(out, elem);
-    out.push_back(static_cast<std::uint8_t>(vr[0]));
-    out.push_back(static_cast<std::uint8_t>(vr[1]));
-    const std::string v(vr);
-    if (v == "OB" || v == "OW") {
-        put16(out, 0);
-        put16(out, static_cast<std::uint32_t>(value.size() & 0xFFFF));
-        put16(out, static_cast<std::uint32_t>(value.size() >> 16));
-    } else {
-        put16(out, static_cast<std::uint32_t>(value.size()));
-    }
-    out.insert(out.end(), value.begin(), value.end());
-}
-
-std::vector<std::uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
-std::vector<std::uint8_t> us(std::uint32_t v) { return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)}; }
-
-} // namespace
-
 std::vector<std::uint8_t> ctDicomBytes(const std::vector<double>& hu, int columns, int rows, double spacingMm,
                                        const std::string& description)
 {
     if (columns <= 0 || rows <= 0 || columns > 65535 || rows > 65535 ||
         hu.size() != static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows))
         throw Error("CT DICOM: the matrix does not match the values");
-    const std::string sop = "1.2.840.10008.5.1.4.1.1.2";
-    const std::string instance = "1.2.826.0.1.3680043.10.1071.2.1";
-    std::vector<std::uint8_t> meta, out(128, 0);
-    element(meta, 0x0002, 0x0001, "OB", {0, 1});
-    element(meta, 0x0002, 0x0002, "UI", text(sop), '\0');
-    element(meta, 0x0002, 0x0003, "UI", text(instance), '\0');
-    element(meta, 0x0002, 0x0010, "UI", text("1.2.840.10008.1.2.1"), '\0');
-    element(meta, 0x0002, 0x0012, "UI", text("1.2.826.0.1.3680043.10.1071"), '\0');
-    for (char c : std::string("DICM"))
-        out.push_back(static_cast<std::uint8_t>(c));
-    const auto groupLength = static_cast<std::uint32_t>(meta.size());
-    element(out, 0x0002, 0x0000, "UL",
-            {static_cast<std::uint8_t>(groupLength & 0xFF), static_cast<std::uint8_t>(groupLength >> 8), 0, 0});
-    out.insert(out.end(), meta.begin(), meta.end());
-    element(out, 0x0008, 0x0016, "UI", text(sop), '\0');
-    element(out, 0x0008, 0x0018, "UI", text(instance), '\0');
-    element(out, 0x0008, 0x0060, "CS", text("CT"));
-    element(out, 0x0008, 0x0070, "LO", text("TARVEN phantom"));
-    element(out, 0x0008, 0x103E, "LO", text(description.substr(0, 64)));
-    element(out, 0x0010, 0x0010, "PN", text("Phantom^CT"));
-    element(out, 0x0018, 0x0050, "DS", text("5"));
+    dicom::SampleImage im;
+    im.sopClassUid = "1.2.840.10008.5.1.4.1.1.2";
+    im.instanceUid = "1.2.826.0.1.3680043.10.1071.2.1";
+    im.modality = "CT";
     char fov[32];
     std::snprintf(fov, sizeof fov, "%.6g", spacingMm * columns);
-    element(out, 0x0018, 0x1100, "DS", text(fov));
-    element(out, 0x0028, 0x0002, "US", us(1));
-    element(out, 0x0028, 0x0004, "CS", text("MONOCHROME2"));
-    element(out, 0x0028, 0x0010, "US", us(static_cast<std::uint32_t>(rows)));
-    element(out, 0x0028, 0x0011, "US", us(static_cast<std::uint32_t>(columns)));
+    im.texts = {{0x0008, 0x0070, "LO", "TARVEN phantom"},
+                {0x0008, 0x103E, "LO", description.substr(0, 64)},
+                {0x0010, 0x0010, "PN", "Phantom^CT"},
+                {0x0018, 0x0050, "DS", "5"},
+                {0x0018, 0x1100, "DS", fov}};
+    im.columns = columns;
+    im.rows = rows;
     char spacing[64];
     std::snprintf(spacing, sizeof spacing, "%.6g\\%.6g", spacingMm, spacingMm);
-    element(out, 0x0028, 0x0030, "DS", text(spacing));
-    element(out, 0x0028, 0x0100, "US", us(16));
-    element(out, 0x0028, 0x0101, "US", us(16));
-    element(out, 0x0028, 0x0102, "US", us(15));
-    element(out, 0x0028, 0x0103, "US", us(0));
-    element(out, 0x0028, 0x1050, "DS", text("40"));
-    element(out, 0x0028, 0x1051, "DS", text("400"));
-    element(out, 0x0028, 0x1052, "DS", text("-1024"));
-    element(out, 0x0028, 0x1053, "DS", text("1"));
-    std::vector<std::uint8_t> px;
-    px.reserve(hu.size() * 2);
-    for (double v : hu) {
-        const double stored = std::clamp(std::nearbyint(v + 1024.0), 0.0, 65535.0);
-        put16(px, static_cast<std::uint32_t>(stored));
-    }
-    element(out, 0x7FE0, 0x0010, "OW", std::move(px));
-    return out;
+    im.pixelSpacing = spacing;
+    im.windowCentre = "40";
+    im.windowWidth = "400";
+    im.rescaleIntercept = "-1024";
+    im.rescaleSlope = "1";
+    im.pixels.reserve(hu.size());
+    for (double v : hu)
+        im.pixels.push_back(static_cast<std::uint16_t>(std::clamp(std::nearbyint(v + 1024.0), 0.0, 65535.0)));
+    return dicom::sampleDicomBytes(im);
 }
 
 } // namespace tarven::ct

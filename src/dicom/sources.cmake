@@ -8,6 +8,7 @@ target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pixelframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dicomfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/charset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/samplewriter.cpp
 )
 if(TARVEN_BUILD_GUI)
   target_sources(tarven_ui PRIVATE

@@ -1,6 +1,7 @@
 #include "mtf/chartfit.h"
 
 #include <QChart>
+#include <QChartView>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPen>
@@ -27,6 +28,32 @@ void setUpLineChart(QChart* chart, QLineSeries* series)
     series->attachAxis(y);
     setRoundRange(x, 0, 1);
     setRoundRange(y, 0, 1);
+}
+
+QChartView* lineChartView(QWidget* parent, const char* name, const QString& title, const QString& xTitle,
+                          const QString& yTitle, QLineSeries*& series, const char* seriesName)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    series = new QLineSeries(chart);
+    series->setObjectName(QString::fromLatin1(seriesName));
+    series->setName(title);
+    setUpLineChart(chart, series);
+    chart->axes(Qt::Horizontal).first()->setTitleText(xTitle);
+    chart->axes(Qt::Vertical).first()->setTitleText(yTitle);
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setRubberBand(QChartView::RectangleRubberBand);
+    return view;
+}
+
+QList<QPointF> curvePoints(const std::vector<double>& x, const std::vector<double>& y)
+{
+    QList<QPointF> p;
+    p.reserve(static_cast<qsizetype>(std::min(x.size(), y.size())));
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
+        p.append(QPointF(x[i], y[i]));
+    return p;
 }
 
 namespace {

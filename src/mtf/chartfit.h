@@ -4,18 +4,30 @@
 #include <QPointF>
 
 #include <optional>
+#include <vector>
 
 class QChart;
+class QChartView;
 class QLineSeries;
 class QLogValueAxis;
 class QString;
 class QValueAxis;
+class QWidget;
 
 namespace tarven {
 
 // Sets up a chart with one red line series on a bottom and a left value
 // axis, no legend.
 void setUpLineChart(QChart* chart, QLineSeries* series);
+
+// A chart view named `name` in parent holding one line chart set up as above,
+// the series named `seriesName` (its legend text the title), the axes titled
+// with their units, zoomed by dragging a rectangle. The caller places it.
+QChartView* lineChartView(QWidget* parent, const char* name, const QString& title, const QString& xTitle,
+                          const QString& yTitle, QLineSeries*& series, const char* seriesName);
+
+// The points (x[i], y[i]) of a curve, as many as the shorter of the two has.
+QList<QPointF> curvePoints(const std::vector<double>& x, const std::vector<double>& y);
 
 // Replaces the series' points and fits both axes to them; fixedYMin keeps
 // the vertical axis's minimum where the chart wants it (0 for the MTF).

@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "io/rawload.h"
+#include "mtf/chartfit.h"
 #include "noise/image_file.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
@@ -16,7 +17,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
@@ -119,13 +119,6 @@ void showSeries(QChartView* view, const std::vector<std::pair<QLineSeries*, QLis
         c->axes(Qt::Vertical).first()->setRange(y0 / 1.5, y1 * 1.5);
     else
         c->axes(Qt::Vertical).first()->setRange(std::min(0.0, y0), y1 > 0 ? y1 * 1.1 : 1.0);
-}
-
-QList<QPointF> points(const std::vector<double>& x, const std::vector<double>& y)
-{
-    QList<QPointF> p;
-    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) p.append(QPointF(x[i], y[i]));
-    return p;
 }
 
 // Blue-to-red colour scale for t in [0, 1].
@@ -269,13 +262,8 @@ void NnpsWindow::createControls()
     ButtonCopyY = captioned<QPushButton>(pCuts, "ButtonCopyY", 112, 430, 100, 26, QStringLiteral("Copy v cut"));
     ButtonCopyRadial = captioned<QPushButton>(pRadial, "ButtonCopyRadial", 8, 430, 100, 26, QStringLiteral("Copy radial"));
     ButtonCopyDqe = captioned<QPushButton>(pDqe, "ButtonCopyDqe", 8, 430, 100, 26, QStringLiteral("Copy DQE"));
-    TableResults = make<QTableWidget>(pRes, "TableResults", 0, 0, 630, 420);
-    TableResults->setColumnCount(2);
-    TableResults->setHorizontalHeaderLabels({QStringLiteral("quantity"), QStringLiteral("value")});
-    TableResults->verticalHeader()->hide();
-    TableResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TableResults->setColumnWidth(0, 200);
-    TableResults->setColumnWidth(1, 410);
+    TableResults = tarven::ui::resultsTable(pRes, "TableResults", 0, 0, 630, 420,
+                                            {{QStringLiteral("quantity"), 200}, {QStringLiteral("value"), 410}});
     LabelParseval = make<QLabel>(pRes, "LabelParseval", 8, 424, 600, 20);
     LabelPixels = make<QLabel>(pRes, "LabelPixels", 8, 444, 600, 20);
     ButtonCopySummary = captioned<QPushButton>(pRes, "ButtonCopySummary", 8, 468, 100, 26, QStringLiteral("Copy"));
@@ -453,12 +441,12 @@ void NnpsWindow::showResult()
     SeriesCutX->setName(QStringLiteral("u cut"));
     SeriesCutY->setName(QStringLiteral("v cut"));
     showSeries(ChartCuts,
-               {{SeriesCutX, points(shown.cutX.frequency, shown.cutX.value)},
-                {SeriesCutY, points(shown.cutY.frequency, shown.cutY.value)}},
+               {{SeriesCutX, tarven::curvePoints(shown.cutX.frequency, shown.cutX.value)},
+                {SeriesCutY, tarven::curvePoints(shown.cutY.frequency, shown.cutY.value)}},
                false);
-    showSeries(ChartRadial, {{SeriesRadial, points(shown.radial.frequency, shown.radial.value)}}, false);
+    showSeries(ChartRadial, {{SeriesRadial, tarven::curvePoints(shown.radial.frequency, shown.radial.value)}}, false);
     if (dqe_)
-        showSeries(ChartDqe, {{SeriesDqe, points(dqe_->frequency, dqe_->dqe)}}, false);
+        showSeries(ChartDqe, {{SeriesDqe, tarven::curvePoints(dqe_->frequency, dqe_->dqe)}}, false);
     else
         SeriesDqe->clear();
 

@@ -82,8 +82,8 @@ struct NpsResult {
     NpsCurve cutY;   // along v (vertical frequency), from the columns next to the v axis
     NpsCurve radial; // annular average up to the Nyquist frequency min(1/(2Δx), 1/(2Δy))
     int radialSamplesBeyondNyquist = 0; // corner samples per ROI left out of the radial average
-    double peakFrequency = 0.0;    // c/mm, argmax of the radial NPS
-    double averageFrequency = 0.0; // c/mm, ∫ f NPS(f) df / ∫ NPS(f) df over the radial NPS
+    double peakFrequency = 0.0;    // f_peak, c/mm, radialPeakFrequency(radial)
+    double averageFrequency = 0.0; // f_av, c/mm, radialAverageFrequency(radial)
 
     // Parseval: the integral of W over the frequency plane equals the mean square of the detrended
     // ROI pixels; both are reported.
@@ -117,6 +117,18 @@ NpsResult computeNps(std::span<const ImageView> images, PixelRect area, const Ti
 // The NPS over given ROIs (all of one size), the same ROIs in every image. The whole-area trend is
 // fitted over the bounding box of the ROIs.
 NpsResult computeNps(std::span<const ImageView> images, std::span<const PixelRect> rois, const NpsOptions& options);
+
+// f_peak of a radial NPS (c/mm): the argmax of the curve smoothed over three bins, refined by the
+// vertex of a least-squares parabola through the bins within four of it (kept inside them). The
+// plain argmax of a broad peak wanders by a bin or two with the noise.
+double radialPeakFrequency(const NpsCurve& radial);
+
+// f_av of a radial NPS (c/mm) = ∫ f NPS df / ∫ NPS df from 0 to Nyquist, by trapezoids over the bin
+// centres 0, w, 2w, ... The bin at zero holds only the zero-frequency sample, which the detrend
+// empties (the radial curve leaves it out): its value is extrapolated linearly from the first two
+// bins (exact for a flat and for a ramp NPS). Summing bin values without the end weights would put
+// f_av at (n + 1) / n times f_N / 2 for a flat NPS of n bins.
+double radialAverageFrequency(const NpsCurve& radial);
 
 // Removes a 2D polynomial of the given order fitted by least squares over `area` of `pixels`
 // (row-major, `stride` values a row), in place. Returns the mean of the area before removal.

@@ -1,10 +1,15 @@
 #pragma once
 // Creating controls the way the windows are laid out: each with its name as
 // objectName and its geometry relative to its parent.
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
+#include <QTableWidget>
 #include <QWidget>
+
+#include <initializer_list>
+#include <utility>
 
 namespace tarven::ui {
 
@@ -48,6 +53,24 @@ inline QLabel* label(QWidget* parent, int x, int y, const QString& text)
     l->move(x, y);
     l->adjustSize();
     return l;
+}
+
+// A read-only table of results: one column per (heading, width), no row numbers.
+inline QTableWidget* resultsTable(QWidget* parent, const char* name, int x, int y, int w, int h,
+                                  std::initializer_list<std::pair<QString, int>> columns)
+{
+    auto* t = make<QTableWidget>(parent, name, x, y, w, h);
+    t->setColumnCount(static_cast<int>(columns.size()));
+    QStringList headings;
+    for (const auto& c : columns)
+        headings << c.first;
+    t->setHorizontalHeaderLabels(headings);
+    t->verticalHeader()->hide();
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    int k = 0;
+    for (const auto& c : columns)
+        t->setColumnWidth(k++, c.second);
+    return t;
 }
 
 } // namespace tarven::ui

@@ -11,7 +11,6 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -28,37 +27,7 @@ using tarven::ui::captioned;
 using tarven::ui::edit;
 using tarven::ui::label;
 using tarven::ui::make;
-
-namespace {
-
-QChartView* chartView(QWidget* parent, const char* name, const QString& title, const QString& xTitle,
-                      const QString& yTitle, QLineSeries*& series, const char* seriesName)
-{
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    series = new QLineSeries(chart);
-    series->setObjectName(QString::fromLatin1(seriesName));
-    series->setName(title);
-    tarven::setUpLineChart(chart, series);
-    chart->axes(Qt::Horizontal).first()->setTitleText(xTitle);
-    chart->axes(Qt::Vertical).first()->setTitleText(yTitle);
-    auto* view = new QChartView(chart, parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setGeometry(0, 0, 548, 446);
-    view->setRubberBand(QChartView::RectangleRubberBand);
-    return view;
-}
-
-QList<QPointF> points(const std::vector<double>& x, const std::vector<double>& y)
-{
-    QList<QPointF> p;
-    p.reserve(static_cast<qsizetype>(std::min(x.size(), y.size())));
-    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
-        p.append(QPointF(x[i], y[i]));
-    return p;
-}
-
-} // namespace
+using tarven::ui::resultsTable;
 
 EdgeMtfWindow::EdgeMtfWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -114,23 +83,23 @@ void EdgeMtfWindow::createControls()
     QWidget* esfPage = page("PageEsf", QStringLiteral("ESF"));
     QWidget* lsfPage = page("PageLsf", QStringLiteral("LSF"));
     QWidget* tablePage = page("PageResults", QStringLiteral("Results"));
-    ChartMtf = chartView(mtfPage, "ChartMtf", QStringLiteral("Presampled MTF"), QStringLiteral("spatial frequency (c/mm)"),
-                         QStringLiteral("MTF"), SeriesMtf, "SeriesMtf");
-    ChartEsf = chartView(esfPage, "ChartEsf", QStringLiteral("ESF"), QStringLiteral("distance from the edge (mm)"),
-                         QStringLiteral("pixel value"), SeriesEsf, "SeriesEsf");
-    ChartLsf = chartView(lsfPage, "ChartLsf", QStringLiteral("LSF"), QStringLiteral("distance from the edge (mm)"),
-                         QStringLiteral("pixel value / mm"), SeriesLsf, "SeriesLsf");
+    ChartMtf = tarven::lineChartView(mtfPage, "ChartMtf", QStringLiteral("Presampled MTF"),
+                                     QStringLiteral("spatial frequency (c/mm)"), QStringLiteral("MTF"), SeriesMtf,
+                                     "SeriesMtf");
+    ChartEsf = tarven::lineChartView(esfPage, "ChartEsf", QStringLiteral("ESF"),
+                                     QStringLiteral("distance from the edge (mm)"), QStringLiteral("pixel value"),
+                                     SeriesEsf, "SeriesEsf");
+    ChartLsf = tarven::lineChartView(lsfPage, "ChartLsf", QStringLiteral("LSF"),
+                                     QStringLiteral("distance from the edge (mm)"), QStringLiteral("pixel value / mm"),
+                                     SeriesLsf, "SeriesLsf");
+    for (QChartView* chart : {ChartMtf, ChartEsf, ChartLsf})
+        chart->setGeometry(0, 0, 548, 446);
     ButtonCopyMtf = captioned<QPushButton>(mtfPage, "ButtonCopyMtf", 8, 452, 90, 26, QStringLiteral("Copy MTF"));
     ButtonCopyEsf = captioned<QPushButton>(esfPage, "ButtonCopyEsf", 8, 452, 90, 26, QStringLiteral("Copy ESF"));
     ButtonCopyLsf = captioned<QPushButton>(lsfPage, "ButtonCopyLsf", 8, 452, 90, 26, QStringLiteral("Copy LSF"));
-    TableResults = make<QTableWidget>(tablePage, "TableResults", 0, 0, 548, 446);
-    TableResults->setColumnCount(3);
-    TableResults->setHorizontalHeaderLabels({QStringLiteral("quantity"), QStringLiteral("value"), QStringLiteral("unit")});
-    TableResults->verticalHeader()->hide();
-    TableResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TableResults->setColumnWidth(0, 160);
-    TableResults->setColumnWidth(1, 280);
-    TableResults->setColumnWidth(2, 80);
+    TableResults = resultsTable(tablePage, "TableResults", 0, 0, 548, 446,
+                                {{QStringLiteral("quantity"), 160}, {QStringLiteral("value"), 280},
+                                 {QStringLiteral("unit"), 80}});
     ButtonCopySummary = captioned<QPushButton>(tablePage, "ButtonCopySummary", 8, 452, 90, 26, QStringLiteral("Copy"));
 }
 
@@ -194,9 +163,9 @@ void EdgeMtfWindow::ButtonCalculateClick()
 void EdgeMtfWindow::showResult()
 {
     const EdgeMtfResult& r = *result_;
-    tarven::showPoints(ChartMtf->chart(), SeriesMtf, points(r.frequency, r.mtf), 0.0);
-    tarven::showPoints(ChartEsf->chart(), SeriesEsf, points(r.esfPosition, r.esf));
-    tarven::showPoints(ChartLsf->chart(), SeriesLsf, points(r.lsfPosition, r.lsf));
+    tarven::showPoints(ChartMtf->chart(), SeriesMtf, tarven::curvePoints(r.frequency, r.mtf), 0.0);
+    tarven::showPoints(ChartEsf->chart(), SeriesEsf, tarven::curvePoints(r.esfPosition, r.esf));
+    tarven::showPoints(ChartLsf->chart(), SeriesLsf, tarven::curvePoints(r.lsfPosition, r.lsf));
     ChartLsf->chart()->axes(Qt::Vertical).first()->setTitleText(r.slit ? QStringLiteral("pixel value")
                                                                         : QStringLiteral("pixel value / mm"));
 

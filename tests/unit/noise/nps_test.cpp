@@ -68,6 +68,25 @@ TEST(Nps, WhiteNoiseIsFlatAtSigmaSquaredPixelArea)
     EXPECT_NEAR(r.averageFrequency, 0.5 / (2 * dy), 0.05 / (2 * dy));
 }
 
+// f_av of a flat NPS is f_N / 2 whatever the number of radial bins: the integral runs from 0 to
+// Nyquist with end weights. (A plain bin-weighted mean starting one bin above zero gives
+// (n + 1) / n × f_N / 2: 25 % high with 8-pixel ROIs, 3 % with 64.)
+TEST(Nps, FlatSpectrumHasAverageFrequencyAtHalfNyquist)
+{
+    const double dx = 0.2, nyquist = 1.0 / (2 * dx);
+    const auto img = whiteNoise(512, 512, 100.0, 5.0, 23);
+    NpsOptions o;
+    o.pixelX = dx;
+    o.pixelY = dx;
+    o.detrendOrder = 0; // the ROI mean only: every other sample keeps its white level
+    o.scope = DetrendScope::PerRoi;
+    for (const int size : {8, 16, 32, 64, 128, 256}) {
+        const auto r = npsOf(img, 512, 512, {0, 0, 512, 512}, {size, size, 0.0, 0}, o);
+        ASSERT_NEAR(r.radial.frequency.back(), nyquist, 1e-9) << size;
+        EXPECT_NEAR(r.averageFrequency / (nyquist / 2), 1.0, 0.02) << "ROI " << size;
+    }
+}
+
 TEST(Nps, ParsevalHoldsForEveryDetrending)
 {
     const auto img = slowBackgroundNoise(300, 260, 500.0, 80.0, 3.0, 5);
