@@ -26,7 +26,7 @@ engine="$here/src/dicom/dictionary.cpp $here/src/dicom/dictionary_table.cpp $her
         $here/src/dicom/anonymise.cpp $here/src/common/numeric.cpp $here/src/common/errors.cpp
         $here/src/ct/ctslice.cpp $here/src/io/rawload.cpp
         $here/src/dicom/codecs.cpp $here/src/dicom/pixelframe.cpp $here/src/dicom/dicomfile.cpp
-        $here/src/dicom/charset.cpp"
+        $here/src/dicom/charset.cpp $here/src/dicom/samplewriter.cpp"
 
 # The engine objects once (the generated table is large), then each target.
 objs=""
@@ -48,6 +48,8 @@ for target in "$here"/fuzz/fuzz_*.cpp; do
     mkdir -p "$corpus"
     set -- "$corpus"
     [ -d "$seeds" ] && set -- "$@" "$seeds"
+    # Inputs that once found a fault are run again every time.
+    [ -d "$here/fuzz/regressions/$name" ] && set -- "$@" "$here/fuzz/regressions/$name"
     echo "fuzz.sh: running $name for ${seconds}s" >&2
     if ! "$out/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
             -artifact_prefix="$out/$name-" -print_final_stats=1 "$@" 2>"$out/$name.log"; then

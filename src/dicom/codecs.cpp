@@ -358,6 +358,62 @@ std::vector<std::uint8_t> frameFragments(DcmPixelSequence& seq, std::int64_t fra
     return out;
 }
 
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// Checks an RLE frame before the library decodes it: the library's frame
+// decoder reads past its input on some damaged segments (found by fuzzing),
+// so the header and every segment's runs are walked here first, within
+// bounds. A frame of one segment per byte of each sample, offsets inside the
+// frame and increasing, and each segment's runs filling exactly one plane.
+void checkRleFrame(ParsedFile& p, std::string_view uid, std::int64_t frame)
+{
+    DcmPixelSequence* seq = nullptr;
+    if (p.pixels->getEncapsulatedRepresentation(p.dataset->getOriginalXfer(), nullptr, seq).bad() || !seq)
+        refuse(uid, "the pixel data is not encapsulated");
+    Sint32 frames = 1;
+    if (p.dataset->findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        frames = 1;
+    const std::vector<std::uint8_t> code = frameFragments(*seq, frame, frames, uid);
+    Uint16 rows = 0, columns = 0, bitsAllocated = 0, samples = 1;
+    p.dataset->findAndGetUint16(DCM_Rows, rows);
+    p.dataset->findAndGetUint16(DCM_Columns, columns);
+    p.dataset->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+    if (p.dataset->findAndGetUint16(DCM_SamplesPerPixel, samples).bad())
+        samples = 1;
+    const std::uint32_t segments = static_cast<std::uint32_t>(samples) * ((bitsAllocated + 7u) / 8u);
+    if (code.size() < 64 || segments < 1 || segments > 15 || le32(code, 0) != segments)
+        refuse(uid, "the RLE header does not give one segment per byte of each sample");
+    const std::size_t plane = static_cast<std::size_t>(rows) * columns;
+    for (std::uint32_t i = 0; i < segments; ++i) {
+        const std::size_t begin = le32(code, 4 + 4 * i);
+        const std::size_t end = i + 1 < segments ? le32(code, 8 + 4 * i) : code.size();
+        if (begin < 64 || begin >= end || end > code.size() || (i == 0 && begin != 64))
+            refuse(uid, "the RLE segment offsets are not increasing inside the frame");
+        std::size_t made = 0, at = begin;
+        while (made < plane && at < end) {
+            const int n = static_cast<std::int8_t>(code[at++]);
+            if (n >= 0) {
+                const std::size_t run = static_cast<std::size_t>(n) + 1;
+                if (run > end - at)
+                    refuse(uid, "an RLE segment ends inside a literal run");
+                made += run;
+                at += run;
+            } else if (n != -128) {
+                if (at >= end)
+                    refuse(uid, "an RLE segment ends inside a repeated run");
+                ++at;
+                made += static_cast<std::size_t>(1 - n);
+            }
+        }
+        if (made != plane)
+            refuse(uid, "an RLE segment does not fill its plane of " + std::to_string(plane) + " bytes");
+    }
+}
+
 DecodedFrame decodeJpeg2000(ParsedFile& p, std::string_view uid, std::int64_t frame, std::int64_t expectedBytes)
 {
     DcmPixelSequence* seq = nullptr;
@@ -547,6 +603,8 @@ DecodedFrame decodeFrame(std::span<const std::uint8_t> file, std::string_view ui
     std::unique_ptr<ParsedFile> p = parseWithDcmtk(file, uid);
     if (isJpeg2000(uid))
         return decodeJpeg2000(*p, uid, frame, expectedBytes);
+    if (uid == "1.2.840.10008.1.2.5")
+        checkRleFrame(*p, uid, frame);
 
     Uint32 size = 0;
     if (p->pixels->getUncompressedFrameSize(p->dataset, size).bad() || size < expectedBytes)

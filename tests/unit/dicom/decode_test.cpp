@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "io/rawload.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -170,6 +171,56 @@ TEST(DecodeRealFiles, LossyFilesMatchTheLibraryDecoders)
 
 // Frames of a multi-frame file, native and compressed: frame k holds the
 // source frame plus 100 (k - 1); a frame beyond the last is refused.
+// Damaged RLE frames are refused with a message before the library decodes
+// them: its frame decoder reads past its input on some of them (a fuzzer
+// found one whose segments do not fill their planes).
+TEST(DecodeRealFiles, DamagedRleFramesAreRefused)
+{
+    if (!toolsPresent())
+        GTEST_SKIP() << "pydicom's corpus or DCMTK's tools are missing";
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path().empty());
+    const fs::path copy = tmp.path() / "rle.dcm";
+    ASSERT_EQ(run("/usr/bin/dcmcrle " + q(corpus / "CT_small.dcm") + " " + q(copy)), 0);
+    const std::vector<std::uint8_t> good = readWholeFile(copy.string());
+    // The RLE header: the first fragment after the pixel data's offset table.
+    const std::uint8_t pixelTag[] = {0xE0, 0x7F, 0x10, 0x00};
+    const auto tag = std::search(good.begin(), good.end(), std::begin(pixelTag), std::end(pixelTag));
+    ASSERT_NE(tag, good.end());
+    const std::size_t bot = static_cast<std::size_t>(tag - good.begin()) + 12;
+    const std::size_t botLength = good[bot + 4] | good[bot + 5] << 8;
+    const std::size_t header = bot + 8 + botLength + 8;
+    ASSERT_LT(header + 64, good.size());
+    const auto put32 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    const std::uint32_t second = good[header + 8] | good[header + 9] << 8 | good[header + 10] << 16;
+    struct Case {
+        const char* damage;
+        std::size_t at;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"three segments for one 16-bit sample", header, 3},
+        {"the second segment before the first", header + 8, 32},
+        {"the first segment cut short", header + 8, 64 + 10},
+        {"the second segment past the frame", header + 8, second + 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::vector<std::uint8_t> bytes = good;
+        put32(bytes, c.at, c.value);
+        const LoadedDicom file = readDicomFile(bytes, builtinDictionary(), false);
+        try {
+            showFrame(bytes, file, 1);
+            ADD_FAILURE() << "a damaged RLE frame was decoded";
+        } catch (const tarven::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("RLE"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(DecodeRealFiles, FramesOfMultiFrameFiles)
 {
     if (!toolsPresent())
