@@ -21,9 +21,9 @@ namespace {
 
 using namespace tarven::presampled;
 
-PhantomSpec spec()
+EdgePhantom benchPhantom()
 {
-    PhantomSpec s;
+    EdgePhantom s;
     s.width = 1000;
     s.height = 500;
     s.angleDeg = 2;
@@ -35,7 +35,7 @@ PhantomSpec spec()
 
 const std::vector<double>& roi()
 {
-    static const std::vector<double> values = renderPhantom(spec());
+    static const std::vector<double> values = renderPhantom(benchPhantom());
     return values;
 }
 

@@ -3,11 +3,11 @@
 // per-line trend removal of order 2 and trend removal of the averaged
 // profile of order 1. Beside it, in the same run: its own 576 transforms
 // alone (the floor of any run of these parameters) and the run as first
-// written (tests/unit/wiener/spectrum_reference.h), which gives the same
+// written (tests/unit/wiener/wiener_run_reference.h), which gives the same
 // spectrum bit for bit.
-#include "wiener/spectrum.h"
+#include "wiener/wiener_run.h"
 
-#include "../tests/unit/wiener/spectrum_reference.h"
+#include "../tests/unit/wiener/wiener_run_reference.h"
 
 #include <benchmark/benchmark.h>
 

@@ -31,8 +31,8 @@ def main():
     step = n // 2
     rois = [det[j:j + n, i:i + n] for j in range(0, h - n + 1, step) for i in range(0, w - n + 1, step)]
     stack = np.stack(rois)
-    spec = np.abs(np.fft.fft2(stack)) ** 2 * dx * dx / (n * n)
-    nps = np.fft.fftshift(spec.mean(axis=0))
+    power = np.abs(np.fft.fft2(stack)) ** 2 * dx * dx / (n * n)
+    nps = np.fft.fftshift(power.mean(axis=0))
     variance = float((stack ** 2).mean())
     integral = float(nps.sum() / (n * dx) ** 2)
     f = (np.arange(n) - n // 2) / (n * dx)

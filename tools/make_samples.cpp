@@ -174,12 +174,12 @@ bool writeRadiograph(const std::string& path, const std::vector<double>& px, int
 // presampled/phantom.h). A tilted slit 1.5 pixels wide likewise.
 bool writeEdgeSamples(const std::string& dir)
 {
-    using tarven::presampled::PhantomSpec;
+    using tarven::presampled::EdgePhantom;
     bool ok = true;
     for (double angle : {1.5, 2.0, 3.0, 5.0, 8.0})
         for (bool rising : {true, false})
             for (bool noise : {false, true}) {
-                PhantomSpec s;
+                EdgePhantom s;
                 s.width = 256;
                 s.height = 512;
                 s.angleDeg = angle;
@@ -194,7 +194,7 @@ bool writeEdgeSamples(const std::string& dir)
                 ok = ok && writeRadiograph(dir + name, tarven::presampled::renderPhantom(s), s.width, s.height, "0.1");
             }
     for (bool noise : {false, true}) {
-        PhantomSpec s;
+        EdgePhantom s;
         s.width = 256;
         s.height = 512;
         s.angleDeg = 3;

@@ -18,7 +18,7 @@
 #include "viewer/autowindow.h"
 #include "viewer/roi.h"
 #include "viewer/stats.h"
-#include "wiener/spectrum.h"
+#include "wiener/wiener_run.h"
 
 #include <algorithm>
 #include <array>

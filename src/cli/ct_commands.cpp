@@ -31,16 +31,16 @@ struct CtOption {
     bool repeatable;
 };
 
-struct CtCommandSpec {
+struct CtCommandDefinition {
     std::string_view name;
     std::string_view usage;
     std::vector<CtOption> options;
     bool takesFiles;
 };
 
-const std::vector<CtCommandSpec>& ctCommands()
+const std::vector<CtCommandDefinition>& ctCommands()
 {
-    static const std::vector<CtCommandSpec> list = {
+    static const std::vector<CtCommandDefinition> list = {
         {"ct-nps",
          kCtNpsUsage,
          {{"--roi", 4, false},
@@ -70,16 +70,16 @@ const std::vector<CtCommandSpec>& ctCommands()
     return list;
 }
 
-const CtCommandSpec* findCt(std::string_view name)
+const CtCommandDefinition* findCt(std::string_view name)
 {
-    for (const CtCommandSpec& c : ctCommands())
+    for (const CtCommandDefinition& c : ctCommands())
         if (c.name == name)
             return &c;
     return nullptr;
 }
 
 struct CtLine {
-    const CtCommandSpec* spec = nullptr;
+    const CtCommandDefinition* definition = nullptr;
     std::vector<std::string> files;
     std::map<std::string, std::vector<std::vector<std::string>>, std::less<>> options;
     bool help = false;
@@ -93,7 +93,7 @@ struct CtLine {
 CtLine parseCt(const std::vector<std::string>& args)
 {
     CtLine cl;
-    cl.spec = findCt(args.at(0));
+    cl.definition = findCt(args.at(0));
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -101,10 +101,10 @@ CtLine parseCt(const std::vector<std::string>& args)
             return cl;
         }
         if (a.size() > 1 && a[0] == '-' && a != "-") {
-            const auto it = std::find_if(cl.spec->options.begin(), cl.spec->options.end(),
+            const auto it = std::find_if(cl.definition->options.begin(), cl.definition->options.end(),
                                          [&](const CtOption& o) { return o.name == a; });
-            if (it == cl.spec->options.end())
-                throw CtUsageError("unknown option '" + a + "' for " + std::string(cl.spec->name));
+            if (it == cl.definition->options.end())
+                throw CtUsageError("unknown option '" + a + "' for " + std::string(cl.definition->name));
             if (cl.has(a) && !it->repeatable)
                 throw CtUsageError("option " + a + " given twice");
             if (i + static_cast<std::size_t>(it->arity) >= args.size())
@@ -115,12 +115,12 @@ CtLine parseCt(const std::vector<std::string>& args)
             i += static_cast<std::size_t>(it->arity);
             continue;
         }
-        if (!cl.spec->takesFiles)
+        if (!cl.definition->takesFiles)
             throw CtUsageError("unexpected argument '" + a + "'");
         cl.files.push_back(a);
     }
-    const std::string_view name = cl.spec->name;
-    if (cl.spec->takesFiles && cl.files.empty())
+    const std::string_view name = cl.definition->name;
+    if (cl.definition->takesFiles && cl.files.empty())
         throw CtUsageError("no FILE given");
     if (name == "ct-nps" && !cl.has("--roi"))
         throw CtUsageError("ct-nps needs --roi X Y W H (the uniform region the ROIs are placed in)");
@@ -402,8 +402,8 @@ bool isCtCommand(std::string_view name) { return findCt(name) != nullptr; }
 
 int runCtCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Services& services)
 {
-    const CtCommandSpec* spec = findCt(args.at(0));
-    const std::string usage = "usage: tarven-cli " + std::string(spec->usage);
+    const CtCommandDefinition* definition = findCt(args.at(0));
+    const std::string usage = "usage: tarven-cli " + std::string(definition->usage);
     CtLine cl;
     try {
         cl = parseCt(args);
@@ -417,9 +417,9 @@ int runCtCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     // Gathered whole before anything is printed: a failure prints only its message.
     return runGathered(out, err, usage, [&](std::ostream& buffer, std::ostream& warnings) {
-        if (spec->name == "ct-nps")
+        if (definition->name == "ct-nps")
             commandCtNps(cl, buffer, warnings, services);
-        else if (spec->name == "ttf")
+        else if (definition->name == "ttf")
             commandTtf(cl, buffer, warnings, services);
         else
             commandDprime(cl, buffer);

@@ -57,19 +57,19 @@ using UsageError = CommandLineError;
 
 // ---------------------------------------------------------------- the command line
 
-struct Spec {
+struct OptionDefinition {
     std::string_view name;
     int arity; // -1: one or more values up to the next option
 };
 
-constexpr Spec kNpsOptions[] = {
+constexpr OptionDefinition kNpsOptions[] = {
     {"--roi", 4},         {"--size", 1},   {"--overlap", 1}, {"--detrend", 1}, {"--per-roi", 0},
     {"--count", 1},       {"--pixel-size", 1}, {"--table", 1}, {"--normalise", 0}, {"--normalize", 0},
     {"--linear", 2},      {"--log", 2},    {"--sqrt", 2},    {"--format", 1},  {"--plot", 1},
     {"--fit", 1},         {"--calibration", -1},
     {"--raw", 2},         {"--header", 1}, {"--swap", 0},    {"--rescale", 0}, {"--crlf", 0},
 };
-constexpr Spec kDqeOptions[] = {
+constexpr OptionDefinition kDqeOptions[] = {
     {"--mtf", 1},        {"--nnps", 1},       {"--kerma", 1},    {"--beam", 1},       {"--q", 1},
     {"--edge", 1},       {"--edge-roi", 4},   {"--flat", -1},    {"--roi", 4},        {"--size", 1},
     {"--overlap", 1},    {"--detrend", 1},    {"--per-roi", 0},  {"--count", 1},      {"--pixel-size", 1},
@@ -94,7 +94,7 @@ Args parseArgs(const std::vector<std::string>& args)
     Args a;
     a.command = args.at(0);
     const bool nps = a.command == "nps";
-    const std::span<const Spec> specs = nps ? std::span<const Spec>(kNpsOptions) : std::span<const Spec>(kDqeOptions);
+    const std::span<const OptionDefinition> definitions = nps ? std::span<const OptionDefinition>(kNpsOptions) : std::span<const OptionDefinition>(kDqeOptions);
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& s = args[i];
         if (s == "--help" || s == "-h") {
@@ -103,23 +103,23 @@ Args parseArgs(const std::vector<std::string>& args)
         }
         if (s.size() > 1 && s[0] == '-' && !(s.size() > 1 && (std::isdigit(static_cast<unsigned char>(s[1])) || s[1] == '.'))) {
             std::string name = s == "--normalize" ? "--normalise" : s;
-            const Spec* spec = nullptr;
-            for (const Spec& o : specs)
-                if (o.name == s) spec = &o;
-            if (!spec) throw UsageError("unknown option '" + s + "' for " + a.command);
+            const OptionDefinition* definition = nullptr;
+            for (const OptionDefinition& o : definitions)
+                if (o.name == s) definition = &o;
+            if (!definition) throw UsageError("unknown option '" + s + "' for " + a.command);
             if (a.has(name)) throw UsageError("option " + name + " given twice");
             std::vector<std::string> values;
-            if (spec->arity < 0) {
+            if (definition->arity < 0) {
                 while (i + 1 < args.size() && !(args[i + 1].size() > 1 && args[i + 1].rfind("--", 0) == 0))
                     values.push_back(args[++i]);
                 if (values.empty()) throw UsageError("option " + name + " needs one file or more");
             } else {
-                if (i + static_cast<std::size_t>(spec->arity) >= args.size())
-                    throw UsageError("option " + name + " needs " + std::to_string(spec->arity) + " value" +
-                                     (spec->arity == 1 ? "" : "s"));
+                if (i + static_cast<std::size_t>(definition->arity) >= args.size())
+                    throw UsageError("option " + name + " needs " + std::to_string(definition->arity) + " value" +
+                                     (definition->arity == 1 ? "" : "s"));
                 values.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                              args.begin() + static_cast<std::ptrdiff_t>(i) + 1 + spec->arity);
-                i += static_cast<std::size_t>(spec->arity);
+                              args.begin() + static_cast<std::ptrdiff_t>(i) + 1 + definition->arity);
+                i += static_cast<std::size_t>(definition->arity);
             }
             a.options.emplace(name, std::move(values));
             continue;

@@ -71,18 +71,18 @@ std::vector<double> rampNoise(int columns, int rows, double mean, double whiteSd
 {
     std::vector<double> img = whiteNoise(columns, rows, 0.0, whiteSd, seed);
     const int half = columns / 2 + 1;
-    fftw_complex* spec = fftw_alloc_complex(static_cast<std::size_t>(rows) * static_cast<std::size_t>(half));
-    if (!spec)
+    fftw_complex* frequencyPlane = fftw_alloc_complex(static_cast<std::size_t>(rows) * static_cast<std::size_t>(half));
+    if (!frequencyPlane)
         throw std::bad_alloc();
-    fftw_plan fwd = fftw_plan_dft_r2c_2d(rows, columns, img.data(), spec, FFTW_ESTIMATE);
-    fftw_plan inv = fftw_plan_dft_c2r_2d(rows, columns, spec, img.data(), FFTW_ESTIMATE);
+    fftw_plan fwd = fftw_plan_dft_r2c_2d(rows, columns, img.data(), frequencyPlane, FFTW_ESTIMATE);
+    fftw_plan inv = fftw_plan_dft_c2r_2d(rows, columns, frequencyPlane, img.data(), FFTW_ESTIMATE);
     fftw_execute(fwd);
     for (int v = 0; v < rows; ++v) {
         const double fv = (v <= rows / 2 ? v : v - rows) / static_cast<double>(rows);
         for (int u = 0; u < half; ++u) {
             const double fu = u / static_cast<double>(columns);
             const double h = std::sqrt(rampShape(std::hypot(fu, fv), peakCyclesPerPixel));
-            auto& c = spec[static_cast<std::size_t>(v) * static_cast<std::size_t>(half) + static_cast<std::size_t>(u)];
+            auto& c = frequencyPlane[static_cast<std::size_t>(v) * static_cast<std::size_t>(half) + static_cast<std::size_t>(u)];
             c[0] *= h;
             c[1] *= h;
         }
@@ -90,7 +90,7 @@ std::vector<double> rampNoise(int columns, int rows, double mean, double whiteSd
     fftw_execute(inv);
     fftw_destroy_plan(fwd);
     fftw_destroy_plan(inv);
-    fftw_free(spec);
+    fftw_free(frequencyPlane);
     const double scale = 1.0 / (static_cast<double>(columns) * rows);
     for (double& x : img)
         x = x * scale + mean;

@@ -358,6 +358,31 @@ std::vector<std::uint8_t> frameFragments(DcmPixelSequence& seq, std::int64_t fra
     return out;
 }
 
+// One frame's compressed bytes, with the image elements its decoding needs
+// (an element that is absent reads as 0, samples per pixel as 1).
+struct FrameCode {
+    std::vector<std::uint8_t> code;
+    Uint16 rows = 0, columns = 0, bitsAllocated = 0, samples = 1;
+};
+
+FrameCode frameCode(ParsedFile& p, std::string_view uid, std::int64_t frame)
+{
+    DcmPixelSequence* seq = nullptr;
+    if (p.pixels->getEncapsulatedRepresentation(p.dataset->getOriginalXfer(), nullptr, seq).bad() || !seq)
+        refuse(uid, "the pixel data is not encapsulated");
+    Sint32 frames = 1;
+    if (p.dataset->findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        frames = 1;
+    FrameCode f;
+    f.code = frameFragments(*seq, frame, frames, uid);
+    p.dataset->findAndGetUint16(DCM_Rows, f.rows);
+    p.dataset->findAndGetUint16(DCM_Columns, f.columns);
+    p.dataset->findAndGetUint16(DCM_BitsAllocated, f.bitsAllocated);
+    if (p.dataset->findAndGetUint16(DCM_SamplesPerPixel, f.samples).bad())
+        f.samples = 1;
+    return f;
+}
+
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
 {
     return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
@@ -371,19 +396,9 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
 // frame and increasing, and each segment's runs filling exactly one plane.
 void checkRleFrame(ParsedFile& p, std::string_view uid, std::int64_t frame)
 {
-    DcmPixelSequence* seq = nullptr;
-    if (p.pixels->getEncapsulatedRepresentation(p.dataset->getOriginalXfer(), nullptr, seq).bad() || !seq)
-        refuse(uid, "the pixel data is not encapsulated");
-    Sint32 frames = 1;
-    if (p.dataset->findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
-        frames = 1;
-    const std::vector<std::uint8_t> code = frameFragments(*seq, frame, frames, uid);
-    Uint16 rows = 0, columns = 0, bitsAllocated = 0, samples = 1;
-    p.dataset->findAndGetUint16(DCM_Rows, rows);
-    p.dataset->findAndGetUint16(DCM_Columns, columns);
-    p.dataset->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
-    if (p.dataset->findAndGetUint16(DCM_SamplesPerPixel, samples).bad())
-        samples = 1;
+    const FrameCode f = frameCode(p, uid, frame);
+    const std::vector<std::uint8_t>& code = f.code;
+    const Uint16 rows = f.rows, columns = f.columns, bitsAllocated = f.bitsAllocated, samples = f.samples;
     const std::uint32_t segments = static_cast<std::uint32_t>(samples) * ((bitsAllocated + 7u) / 8u);
     if (code.size() < 64 || segments < 1 || segments > 15 || le32(code, 0) != segments)
         refuse(uid, "the RLE header does not give one segment per byte of each sample");
@@ -416,20 +431,9 @@ void checkRleFrame(ParsedFile& p, std::string_view uid, std::int64_t frame)
 
 DecodedFrame decodeJpeg2000(ParsedFile& p, std::string_view uid, std::int64_t frame, std::int64_t expectedBytes)
 {
-    DcmPixelSequence* seq = nullptr;
-    if (p.pixels->getEncapsulatedRepresentation(p.dataset->getOriginalXfer(), nullptr, seq).bad() || !seq)
-        refuse(uid, "the pixel data is not encapsulated");
-    Sint32 frames = 1;
-    if (p.dataset->findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
-        frames = 1;
-    const std::vector<std::uint8_t> code = frameFragments(*seq, frame, frames, uid);
-
-    Uint16 rows = 0, columns = 0, bitsAllocated = 0, samples = 1;
-    p.dataset->findAndGetUint16(DCM_Rows, rows);
-    p.dataset->findAndGetUint16(DCM_Columns, columns);
-    p.dataset->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
-    if (p.dataset->findAndGetUint16(DCM_SamplesPerPixel, samples).bad())
-        samples = 1;
+    const FrameCode f = frameCode(p, uid, frame);
+    const std::vector<std::uint8_t>& code = f.code;
+    const Uint16 rows = f.rows, columns = f.columns, bitsAllocated = f.bitsAllocated, samples = f.samples;
     if (bitsAllocated != 8 && bitsAllocated != 16)
         refuse(uid, "Bits Allocated " + std::to_string(bitsAllocated) + " is not 8 or 16");
 

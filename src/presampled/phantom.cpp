@@ -61,7 +61,7 @@ private:
 
 } // namespace
 
-std::vector<double> renderPhantom(const PhantomSpec& s)
+std::vector<double> renderPhantom(const EdgePhantom& s)
 {
     const double angle = s.angleDeg * kPi / 180.0;
     const double c = std::cos(angle), sn = std::sin(angle);
@@ -97,7 +97,7 @@ std::vector<double> renderPhantom(const PhantomSpec& s)
     return out;
 }
 
-double phantomMtf(const PhantomSpec& s, double f)
+double phantomMtf(const EdgePhantom& s, double f)
 {
     const double angle = s.angleDeg * kPi / 180.0;
     double m = std::exp(-2 * kPi * kPi * s.sigma * s.sigma * f * f) *

@@ -16,7 +16,7 @@
 
 namespace tarven::presampled {
 
-struct PhantomSpec {
+struct EdgePhantom {
     int width = 128, height = 256;  // pixels
     double angleDeg = 2.0;          // tilt from the columns (vertical) or rows (horizontal)
     double sigma = 0.5;             // Gaussian PSF, pixels
@@ -30,9 +30,9 @@ struct PhantomSpec {
 };
 
 // Row by row, width * height values, each an integer in 0 .. 65535.
-std::vector<double> renderPhantom(const PhantomSpec& spec);
+std::vector<double> renderPhantom(const EdgePhantom& shape);
 
 // The analytic MTF of the phantom at f cycles per pixel along the normal.
-double phantomMtf(const PhantomSpec& spec, double cyclesPerPixel);
+double phantomMtf(const EdgePhantom& shape, double cyclesPerPixel);
 
 } // namespace tarven::presampled

@@ -1,8 +1,8 @@
 #pragma once
 // The Wiener spectrum window: the parameters of a run, the run over strips
-// and segments of the main window's ROI (engine in wiener/spectrum.h), the
+// and segments of the main window's ROI (engine in wiener/wiener_run.h), the
 // profile and spectrum drawings, the chart and the spectrum tables.
-#include "wiener/spectrum.h"
+#include "wiener/wiener_run.h"
 
 #include <QColor>
 #include <QWidget>

@@ -34,9 +34,9 @@ using namespace tarven::presampled;
 namespace {
 
 // A 256 x 256 edge at 3 degrees along the columns, sigma 0.5 pixel.
-PhantomSpec edgeSpec()
+EdgePhantom edgeSpec()
 {
-    PhantomSpec s;
+    EdgePhantom s;
     s.width = s.height = 256;
     s.angleDeg = 3;
     return s;

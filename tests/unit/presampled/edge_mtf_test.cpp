@@ -21,14 +21,14 @@ namespace {
 
 constexpr double kDx = 0.1; // mm
 
-EdgeMtfResult measure(const PhantomSpec& s, const EdgeMtfOptions& o = {})
+EdgeMtfResult measure(const EdgePhantom& s, const EdgeMtfOptions& o = {})
 {
     const std::vector<double> px = renderPhantom(s);
     return computeEdgeMtf(px, s.width, s.height, kDx, o);
 }
 
 // The frequency (cycles per pixel) where the analytic MTF falls to level.
-double analyticCrossing(const PhantomSpec& s, double level)
+double analyticCrossing(const EdgePhantom& s, double level)
 {
     double lo = 0, hi = 1;
     for (int i = 0; i < 60; ++i) {
@@ -44,7 +44,7 @@ double analyticCrossing(const PhantomSpec& s, double level)
 struct Worst {
     double ratio = 0, frequency = 0, measured = 0, expected = 0;
 };
-Worst worstError(const PhantomSpec& s, const std::vector<double>& f, const std::vector<double>& m, int N)
+Worst worstError(const EdgePhantom& s, const std::vector<double>& f, const std::vector<double>& m, int N)
 {
     Worst w;
     const double bound = 1.0 / (2.0 * N);
@@ -60,7 +60,7 @@ Worst worstError(const PhantomSpec& s, const std::vector<double>& f, const std::
     return w;
 }
 
-std::string describe(const PhantomSpec& s, const EdgeMtfOptions& o)
+std::string describe(const EdgePhantom& s, const EdgeMtfOptions& o)
 {
     return std::string(s.slitWidth > 0 ? "slit" : "edge") + " " + std::to_string(s.angleDeg) + " deg, " +
            (s.vertical ? "vertical" : "horizontal") + ", " + (s.rising ? "rising" : "falling") + ", " +
@@ -90,7 +90,7 @@ TEST(EdgeMtf, NoiseFreeEdgesMeetTheBound)
         for (bool vertical : {true, false})
             for (bool rising : {true, false})
                 for (Reprojection method : {Reprojection::IecNLine, Reprojection::Binning}) {
-                    PhantomSpec s;
+                    EdgePhantom s;
                     s.angleDeg = vertical ? angle : -angle;
                     s.vertical = vertical;
                     s.rising = rising;
@@ -126,7 +126,7 @@ TEST(EdgeMtf, MeanOfNoisyEdgesMeetsTheBound)
             // tails) and long along it, up to 768 lines while the edge stays
             // in the middle 40 % of the width.
             const double t = std::tan(angle * std::numbers::pi / 180);
-            PhantomSpec s;
+            EdgePhantom s;
             s.angleDeg = angle;
             s.width = 64;
             s.height = std::min(768, static_cast<int>(0.4 * s.width / t));
@@ -183,7 +183,7 @@ TEST(EdgeMtf, TiltedSlitMeetsTheBound)
     for (double angle : {2.0, 5.0})
         for (bool rising : {true, false})
             for (Reprojection method : {Reprojection::IecNLine, Reprojection::Binning}) {
-                PhantomSpec s;
+                EdgePhantom s;
                 s.angleDeg = angle;
                 s.slitWidth = 1.5;
                 s.rising = rising;
@@ -205,7 +205,7 @@ TEST(EdgeMtf, TiltedSlitMeetsTheBound)
 // at Nyquist with 4 bins per pixel 0.900 * 0.974.
 TEST(EdgeMtf, KernelCorrectionDividesOutTheDerivativeAndTheBin)
 {
-    PhantomSpec s;
+    EdgePhantom s;
     s.angleDeg = 3;
     EdgeMtfOptions on, off;
     on.method = off.method = Reprojection::Binning;
@@ -226,7 +226,7 @@ TEST(EdgeMtf, KernelCorrectionDividesOutTheDerivativeAndTheBin)
 // MTF it changes little.
 TEST(EdgeMtf, SmoothingKeepsTheMtfNormalised)
 {
-    PhantomSpec s;
+    EdgePhantom s;
     s.angleDeg = 2;
     EdgeMtfOptions o;
     o.smooth = true;
@@ -251,7 +251,7 @@ TEST(EdgeMtf, SmoothingKeepsTheMtfNormalised)
 // mm, N, the fitted edge through the ROI, MTF at whole c/mm.
 TEST(EdgeMtf, ResultStatesItsParameters)
 {
-    PhantomSpec s;
+    EdgePhantom s;
     s.angleDeg = 2;
     const EdgeMtfResult r = measure(s);
     EXPECT_EQ(r.roiWidth, 128);
@@ -287,21 +287,21 @@ TEST(EdgeMtf, WarnsWhereTheStandardsConditionsAreNotMet)
 {
     struct Case {
         const char* name;
-        PhantomSpec spec;
+        EdgePhantom shape;
         EdgeMtfOptions options;
         const char* warning;
     };
-    PhantomSpec steep;
+    EdgePhantom steep;
     steep.angleDeg = 14;
-    PhantomSpec flat;
+    EdgePhantom flat;
     flat.angleDeg = 0.8;
     flat.height = 512;
-    PhantomSpec short_;
+    EdgePhantom short_;
     short_.angleDeg = 2;
     short_.height = 40; // N = 29: one group
-    PhantomSpec clipped;
+    EdgePhantom clipped;
     clipped.high = 32767;
-    PhantomSpec nearSide;
+    EdgePhantom nearSide;
     nearSide.angleDeg = 8;
     nearSide.offset = -40; // the edge runs out of the left side
     const Case cases[] = {
@@ -313,7 +313,7 @@ TEST(EdgeMtf, WarnsWhereTheStandardsConditionsAreNotMet)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EdgeMtfResult r = measure(c.spec, c.options);
+        const EdgeMtfResult r = measure(c.shape, c.options);
         const bool found = std::any_of(r.warnings.begin(), r.warnings.end(),
                                        [&](const std::string& w) { return w.find(c.warning) != std::string::npos; });
         EXPECT_TRUE(found) << (r.warnings.empty() ? std::string("no warning") : r.warnings.front());
@@ -324,18 +324,18 @@ TEST(EdgeMtf, WarnsWhereTheStandardsConditionsAreNotMet)
 TEST(EdgeMtf, RefusesWhatHasNoEdgeOrCannotBeMeasured)
 {
     const std::vector<double> flat(128 * 256, 1000.0);
-    PhantomSpec noiseOnly;
+    EdgePhantom noiseOnly;
     noiseOnly.high = noiseOnly.low;
     noiseOnly.noise = true;
     const std::vector<double> noise = renderPhantom(noiseOnly);
-    PhantomSpec upright;
+    EdgePhantom upright;
     upright.angleDeg = 0;
     const std::vector<double> zeroDeg = renderPhantom(upright);
-    PhantomSpec diagonal;
+    EdgePhantom diagonal;
     diagonal.angleDeg = 45;
     diagonal.width = diagonal.height = 128;
     const std::vector<double> fortyFive = renderPhantom(diagonal);
-    PhantomSpec edge;
+    EdgePhantom edge;
     const std::vector<double> good = renderPhantom(edge);
     std::vector<double> withNan = good;
     withNan[500] = std::nan("");
@@ -373,7 +373,7 @@ TEST(EdgeMtf, RefusesWhatHasNoEdgeOrCannotBeMeasured)
 // The tables: TAB-separated, CR LF, heading line first.
 TEST(EdgeMtf, TablesAreTabSeparatedWithHeadings)
 {
-    PhantomSpec s;
+    EdgePhantom s;
     const EdgeMtfResult r = measure(s);
     const std::string mtf = edgeMtfTable(r, EdgeTable::Mtf);
     EXPECT_EQ(mtf.rfind("c/mm\tMTF\r\n0\t1\r\n", 0), 0u);
@@ -397,7 +397,7 @@ TEST(EdgeMtf, FaintNoisyEdgeIsFoundInBothOrientations)
 {
     for (std::uint32_t seed = 1; seed <= 10; ++seed)
         for (bool vertical : {true, false}) {
-            PhantomSpec s;
+            EdgePhantom s;
             s.angleDeg = 4;
             s.vertical = vertical;
             if (!vertical)

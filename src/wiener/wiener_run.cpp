@@ -1,4 +1,4 @@
-#include "wiener/spectrum.h"
+#include "wiener/wiener_run.h"
 
 #include "common/errors.h"
 #include "common/numeric.h"

@@ -6,7 +6,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/pixels.h"
-#include "wiener/spectrum.h"
+#include "wiener/wiener_run.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The Wiener spectrum engine: the transform and the fit against their
 // definitions, the run against the theory of white noise, trends and
 // sinusoids, the refusals of parameters that cannot work, and the tables.
-#include "wiener/spectrum.h"
+#include "wiener/wiener_run.h"
 
 #include "common/errors.h"
 

@@ -2,7 +2,7 @@
 // ROI length and order, strips read by row) against the run as first
 // written: every array of the working state must come out bit for bit the
 // same, for both directions and every kind of trend removal.
-#include "spectrum_reference.h"
+#include "wiener_run_reference.h"
 
 #include <gtest/gtest.h>
 
