@@ -4,8 +4,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS tarven tarven-cli tarven-samples RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# tarven-cli's charts and BMP files: a module it loads only when asked for one.
-install(TARGETS tarven-cli-qt LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tarven)
+# tarven-cli's modules, each loaded only when a command needs it: charts and
+# BMP files (Qt); the decoders of compressed images and character sets.
+install(TARGETS tarven-cli-qt tarven-decoders LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tarven)
 
 set(tarven_pkg ${CMAKE_CURRENT_LIST_DIR})
 install(FILES ${tarven_pkg}/tarven.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -25,7 +25,8 @@ libs="-ldcmjpls -ldcmjpeg -ldcmdata -loflog -lofstd -lopenjp2 -lz"
 engine="$here/src/dicom/dictionary.cpp $here/src/dicom/dictionary_table.cpp $here/src/dicom/walk.cpp
         $here/src/dicom/anonymise.cpp $here/src/common/numeric.cpp $here/src/common/errors.cpp
         $here/src/ct/ctslice.cpp $here/src/io/rawload.cpp
-        $here/src/dicom/codecs.cpp $here/src/dicom/pixelframe.cpp $here/src/dicom/dicomfile.cpp
+        $here/src/dicom/codecs.cpp $here/src/dicom/decoder_module.cpp $here/src/dicom/decoders.cpp
+        $here/src/dicom/pixelframe.cpp $here/src/dicom/dicomfile.cpp
         $here/src/dicom/charset.cpp $here/src/dicom/samplewriter.cpp"
 
 # The engine objects once (the generated table is large), then each target.

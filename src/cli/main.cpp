@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "cli/qtservices.h"
 #include "common/errors.h"
+#include "dicom/decoder_module.h"
 #include "io/png.h"
 
 #include <cstdio>
@@ -30,6 +31,26 @@ std::string programFolder()
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// Loads a module built beside the program in the build tree, or lying in the
+// library folder of an installed tree (the path from the program's folder is
+// fixed at configure time, so any install prefix works). Nullptr with `why`
+// filled when it cannot be loaded.
+void* loadModule(const char* name, std::string& why)
+{
+    for (const char* folder : {"/", "/" TARVEN_CLI_QT_INSTALLED_FOLDER "/"}) {
+        const std::string path = programFolder() + folder + name;
+        if (::access(path.c_str(), F_OK) != 0)
+            continue;
+        if (void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return handle;
+        const char* error = ::dlerror();
+        why = error ? error : path + " does not load";
+        return nullptr;
+    }
+    why = std::string("the module ") + name + " was not found";
+    return nullptr;
+}
+
 bool qtLoaded = false;
 
 // Loads the Qt module on first use. Loading Qt costs more than most commands
@@ -37,22 +58,10 @@ bool qtLoaded = false;
 const Services& qtServices()
 {
     static const Services services = [] {
-        // Beside the program in the build tree; in the library folder of an
-        // installed tree (the path from the program's folder is fixed at
-        // configure time, so any install prefix works).
-        void* handle = nullptr;
-        for (const char* folder : {"/", "/" TARVEN_CLI_QT_INSTALLED_FOLDER "/"}) {
-            const std::string path = programFolder() + folder + TARVEN_CLI_QT_MODULE;
-            if (::access(path.c_str(), F_OK) != 0)
-                continue;
-            handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            break;
-        }
-        if (!handle) {
-            const char* why = ::dlerror();
-            throw tarven::Error(std::string("charts and BMP files are not available: ") +
-                                (why ? why : "the module " TARVEN_CLI_QT_MODULE " was not found"));
-        }
+        std::string why;
+        void* handle = loadModule(TARVEN_CLI_QT_MODULE, why);
+        if (!handle)
+            throw tarven::Error("charts and BMP files are not available: " + why);
         auto* fill = reinterpret_cast<void (*)(Services*)>(::dlsym(handle, "tarven_cli_qt_services"));
         if (!fill)
             throw tarven::Error(std::string("charts and BMP files are not available: ") + ::dlerror());
@@ -64,12 +73,30 @@ const Services& qtServices()
     return services;
 }
 
+// The decoders of compressed pixel data and character sets, loaded when the
+// first file needs them (their libraries cost more to load than a listing
+// of an uncompressed file takes).
+const tarven::dicom::DecoderModule* loadDecoders(std::string& why)
+{
+    void* handle = loadModule(TARVEN_DECODERS_MODULE, why);
+    if (!handle)
+        return nullptr;
+    auto* entry = reinterpret_cast<const tarven::dicom::DecoderModule* (*)()>(::dlsym(handle, "tarven_decoder_module"));
+    if (!entry) {
+        const char* error = ::dlerror();
+        why = error ? error : "no entry point in " TARVEN_DECODERS_MODULE;
+        return nullptr;
+    }
+    return entry();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    tarven::dicom::setDecoderModuleLoader(loadDecoders);
     Services services;
     // The display is a grey image: PNG is written here with zlib, as 8-bit grey.
     services.encodeImage = [](const tarven::Bitmap24& display, tarven::cli::ImageFormat format) {

@@ -23,15 +23,17 @@ add_executable(tarven-cli
 )
 target_link_libraries(tarven-cli PRIVATE tarven_core ${CMAKE_DL_LIBS})
 set_target_properties(tarven-cli PROPERTIES AUTOMOC OFF)
-# The module is looked up beside the program.
-set_target_properties(tarven-cli-qt PROPERTIES LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:tarven-cli>)
+# The modules (Qt; the decoders of compressed images and character sets) are
+# looked up beside the program.
+set_target_properties(tarven-cli-qt tarven-decoders PROPERTIES LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:tarven-cli>)
 include(GNUInstallDirs)
-# Installed, the module lives in LIBDIR/tarven; the program finds it by the
+# Installed, the modules live in LIBDIR/tarven; the program finds it by the
 # path from BINDIR, which does not depend on the prefix.
 file(RELATIVE_PATH tarven_cli_qt_folder /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR}/tarven)
 target_compile_definitions(tarven-cli PRIVATE TARVEN_CLI_QT_MODULE="$<TARGET_FILE_NAME:tarven-cli-qt>"
+  TARVEN_DECODERS_MODULE="$<TARGET_FILE_NAME:tarven-decoders>"
   TARVEN_CLI_QT_INSTALLED_FOLDER="${tarven_cli_qt_folder}")
-add_dependencies(tarven-cli tarven-cli-qt)
+add_dependencies(tarven-cli tarven-cli-qt tarven-decoders)
 
 if(TARVEN_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/../../tests/cli/tests.cmake)

@@ -1,13 +1,10 @@
 #include "dicom/charset.h"
 
-#include "dcmtk/config/osconfig.h"
-#include "dcmtk/dcmdata/dcspchrs.h"
-#include "dcmtk/oflog/oflog.h"
+#include "dicom/decoder_module.h"
 
 #include <iconv.h>
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace tarven::dicom {
@@ -124,8 +121,16 @@ private:
 } // namespace
 
 struct TextDecoder::Impl {
-    DcmSpecificCharacterSet converter;
     std::optional<JapaneseIso2022> japanese;
+    // The library's converter for every other set (see dicom/decoder_module.h).
+    const DecoderModule* library = nullptr;
+    void* converter = nullptr;
+
+    ~Impl()
+    {
+        if (converter)
+            library->closeCharacterSet(converter);
+    }
 };
 
 TextDecoder::TextDecoder(std::string_view specificCharacterSet) : impl_(std::make_unique<Impl>())
@@ -137,11 +142,16 @@ TextDecoder::TextDecoder(std::string_view specificCharacterSet) : impl_(std::mak
     // and are shown as they are.
     if (set.empty() || set == "ISO_IR 6" || set == "ISO_IR 192")
         return;
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { OFLog::configure(OFLogger::OFF_LOG_LEVEL); });
     impl_->japanese = JapaneseIso2022::of(valuesOf(set));
-    active_ = impl_->japanese.has_value() ||
-              impl_->converter.selectCharacterSet(OFString(set.c_str()), "ISO_IR 192").good();
+    if (impl_->japanese) {
+        active_ = true;
+        return;
+    }
+    // A program without the library's converter says so (Error) rather than
+    // show text in a set it cannot read as if it were converted.
+    impl_->library = &decoderModule();
+    impl_->converter = impl_->library->openCharacterSet(set);
+    active_ = impl_->converter != nullptr;
 }
 
 TextDecoder::~TextDecoder() = default;
@@ -152,11 +162,10 @@ std::optional<std::string> TextDecoder::toUtf8(std::string_view bytes, bool pers
         return std::nullopt;
     if (impl_->japanese)
         return impl_->japanese->toUtf8(bytes, personName);
-    OFString out;
-    const OFString delimiters = personName ? "\\^=" : "\\";
-    if (impl_->converter.convertString(bytes.data(), bytes.size(), out, delimiters).bad())
+    std::string out;
+    if (!impl_->library->convertToUtf8(impl_->converter, bytes, personName, out))
         return std::nullopt;
-    return std::string(out.c_str(), out.length());
+    return out;
 }
 
 bool charsetVr(std::string_view vr)

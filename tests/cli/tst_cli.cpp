@@ -346,10 +346,12 @@ private slots:
             QCOMPARE(img.format(), QImage::Format_Grayscale8); // the grey display as 8-bit grey
     }
 
-    // Qt is a module of its own beside the program: a copy of the program
-    // without it still lists tags and writes PNG files (so those never load
-    // Qt), and only a BMP file or a chart fails, with a message.
-    void qtOnlyForBmpAndCharts()
+    // Qt and the decoders are modules of their own beside the program: a
+    // copy of the program without them still lists tags and writes PNG files
+    // of an uncompressed file (so those load neither), and only a BMP file, a
+    // chart, a compressed image or a foreign character set fails, with a
+    // message; the decoders put beside the copy are found there.
+    void modulesOnlyWhenNeeded()
     {
         const QString alone = path(QStringLiteral("alone/tarven-cli"));
         QVERIFY(QDir().mkpath(path(QStringLiteral("alone"))));
@@ -380,6 +382,31 @@ private slots:
         QVERIFY2(noQt.errText().startsWith(QStringLiteral("charts and BMP files are not available")),
                  qPrintable(noQt.errText()));
         QVERIFY(!QFile::exists(bmp));
+
+        const QString corpus = QStringLiteral("/usr/lib/python3/dist-packages/pydicom/data");
+        if (!QFile::exists(corpus + "/test_files/MR_small_RLE.dcm"))
+            QSKIP("pydicom's corpus is not installed");
+        const QStringList rle{QStringLiteral("stats"), corpus + "/test_files/MR_small_RLE.dcm", "--roi", "0", "0", "64", "64"};
+        const QStringList latin1{QStringLiteral("tags"), corpus + "/charset_files/chrFren.dcm"};
+        for (const QStringList& args : {rle, latin1}) {
+            const CliResult r = runAlone(args);
+            QCOMPARE(r.code, 1);
+            // Nothing measured; tags prints only the rows it read before the set.
+            QVERIFY(args[0] == QStringLiteral("tags") ? !r.outText().contains(QStringLiteral("Buc^")) : r.out.isEmpty());
+            QVERIFY2(r.errText().startsWith(QStringLiteral("The decoders of compressed images and character sets are "
+                                                           "not available: the module tarven-decoders.so was not found")),
+                     qPrintable(r.errText()));
+        }
+        const QString module = QFileInfo(QStringLiteral(TARVEN_CLI)).dir().filePath(QStringLiteral("tarven-decoders.so"));
+        QFile::remove(path(QStringLiteral("alone/tarven-decoders.so")));
+        QVERIFY(QFile::copy(module, path(QStringLiteral("alone/tarven-decoders.so"))));
+        for (const QStringList& args : {rle, latin1}) {
+            const CliResult r = runAlone(args);
+            QCOMPARE(r.errText(), QString());
+            QCOMPARE(r.code, 0);
+            QCOMPARE(r.out, runCli(args).out);
+        }
+        QVERIFY(runAlone(latin1).outText().contains(QStringLiteral("Buc^J\u00e9r\u00f4me")));
     }
 
     // "AutoW" on a uniform image: width 4 around the value, which shows grey 128.

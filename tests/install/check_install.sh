@@ -40,4 +40,10 @@ done
 QT_QPA_PLATFORM=offscreen "$prefix/bin/tarven-cli" mtf "$prefix/slit_512x512.dcm" --roi 216 240 80 32 \
   --plot "$prefix/chart.png" >/dev/null || fail "installed tarven-cli cannot draw a chart"
 [ -s "$prefix/chart.png" ] || fail "no chart written"
+# Compressed pixel data needs the decoders' module, found the same way.
+rle=/usr/lib/python3/dist-packages/pydicom/data/test_files/MR_small_RLE.dcm
+if [ -f "$rle" ]; then
+  "$prefix/bin/tarven-cli" summary "$rle" | grep -q '^Decoded : RLE Lossless' ||
+    fail "installed tarven-cli cannot decode an RLE file"
+fi
 echo "install check: passed"
