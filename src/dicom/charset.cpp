@@ -121,10 +121,13 @@ private:
 } // namespace
 
 struct TextDecoder::Impl {
+    std::string set;
     std::optional<JapaneseIso2022> japanese;
-    // The library's converter for every other set (see dicom/decoder_module.h).
+    // The library's converter for every other set (see dicom/decoder_module.h),
+    // opened by the first value that needs it.
     const DecoderModule* library = nullptr;
     void* converter = nullptr;
+    bool unknownSet = false;
 
     ~Impl()
     {
@@ -143,15 +146,8 @@ TextDecoder::TextDecoder(std::string_view specificCharacterSet) : impl_(std::mak
     if (set.empty() || set == "ISO_IR 6" || set == "ISO_IR 192")
         return;
     impl_->japanese = JapaneseIso2022::of(valuesOf(set));
-    if (impl_->japanese) {
-        active_ = true;
-        return;
-    }
-    // A program without the library's converter says so (Error) rather than
-    // show text in a set it cannot read as if it were converted.
-    impl_->library = &decoderModule();
-    impl_->converter = impl_->library->openCharacterSet(set);
-    active_ = impl_->converter != nullptr;
+    impl_->set = std::move(set);
+    active_ = true;
 }
 
 TextDecoder::~TextDecoder() = default;
@@ -162,6 +158,26 @@ std::optional<std::string> TextDecoder::toUtf8(std::string_view bytes, bool pers
         return std::nullopt;
     if (impl_->japanese)
         return impl_->japanese->toUtf8(bytes, personName);
+    // Every set the library converts has ASCII as its first graphic set: a
+    // value without escape sequences and without bytes above 127 reads the
+    // same in UTF-8, and needs no converter (most values of most files).
+    const bool ascii = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        return c == '\x1B' || static_cast<unsigned char>(c) >= 0x80;
+    });
+    if (ascii)
+        return std::string(bytes);
+    if (impl_->unknownSet)
+        return std::nullopt;
+    if (!impl_->converter) {
+        // A program without the library's converter says so (Error) rather
+        // than show text in a set it cannot read as if it were converted.
+        impl_->library = &decoderModule();
+        impl_->converter = impl_->library->openCharacterSet(impl_->set);
+        if (!impl_->converter) {
+            impl_->unknownSet = true; // shown as its bytes
+            return std::nullopt;
+        }
+    }
     std::string out;
     if (!impl_->library->convertToUtf8(impl_->converter, bytes, personName, out))
         return std::nullopt;

@@ -13,7 +13,8 @@ namespace tarven::dicom {
 class TextDecoder {
 public:
     // The value of (0008,0005) as it stands in the file. A set the library
-    // does not know gives a decoder that decodes nothing.
+    // does not know gives a decoder that converts nothing but ASCII (which
+    // reads the same in every set).
     explicit TextDecoder(std::string_view specificCharacterSet);
     ~TextDecoder();
     TextDecoder(const TextDecoder&) = delete;

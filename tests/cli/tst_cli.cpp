@@ -397,6 +397,13 @@ private slots:
                                                            "not available: the module tarven-decoders.so was not found")),
                      qPrintable(r.errText()));
         }
+        // A file in Latin-1 whose texts are all ASCII needs no converter.
+        const QStringList asciiLatin1{QStringLiteral("tags"), corpus + "/test_files/CT_small.dcm"};
+        const CliResult plain = runAlone(asciiLatin1);
+        QCOMPARE(plain.errText(), QString());
+        QCOMPARE(plain.code, 0);
+        QCOMPARE(plain.out, runCli(asciiLatin1).out);
+
         const QString module = QFileInfo(QStringLiteral(TARVEN_CLI)).dir().filePath(QStringLiteral("tarven-decoders.so"));
         QFile::remove(path(QStringLiteral("alone/tarven-decoders.so")));
         QVERIFY(QFile::copy(module, path(QStringLiteral("alone/tarven-decoders.so"))));

@@ -70,7 +70,8 @@ TEST(CharacterSets, Iso2022JapaneseAndUnknownSets)
     const TextDecoder kana("ISO 2022 IR 13\\ISO 2022 IR 87");
     EXPECT_EQ(kana.toUtf8("\xd4\xcf\xc0\xde^\xc0\xdb\xb3", true), "ﾔﾏﾀﾞ^ﾀﾛｳ");
     EXPECT_FALSE(jis.toUtf8("\x1b$B;", false)); // half a character
+    // A set nobody knows: ASCII reads as itself, anything else keeps its bytes.
     const TextDecoder unknown("ISO_IR 999");
-    EXPECT_FALSE(unknown.active());
-    EXPECT_FALSE(unknown.toUtf8("abc", false));
+    EXPECT_EQ(unknown.toUtf8("abc", false).value_or("(kept)"), "abc");
+    EXPECT_FALSE(unknown.toUtf8("ab\xe9", false));
 }
