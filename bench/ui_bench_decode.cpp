@@ -104,9 +104,9 @@ void BM_DecodeFrameOnly(benchmark::State& state)
         state.SkipWithError("dcmcjpeg could not make the compressed file");
         return;
     }
-    const std::vector<std::uint8_t> file = tarven::readWholeFile(jpegPath.string());
+    const tarven::ByteBuffer file = tarven::readWholeFile(jpegPath.string());
     for (auto _ : state) {
-        std::vector<std::uint8_t> bytes = file;
+        tarven::ByteBuffer bytes = file;
         const auto loaded = tarven::dicom::readDicomFile(bytes, tarven::dicom::builtinDictionary(), false);
         benchmark::DoNotOptimize(tarven::dicom::showFrame(bytes, loaded, 1).header);
     }

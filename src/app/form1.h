@@ -7,6 +7,8 @@
 // engine: layout and start-up here (app/), rendering and interaction in
 // viewer/, loading and saving in io/, the DICOM reader and writer in dicom/,
 // the analysis hand-offs in mtf/ and wiener/.
+#include "common/bytebuffer.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -60,7 +62,7 @@ public:
     ~TForm1() override;
 
     // ---- loaded data ----
-    std::vector<std::uint8_t> imageData; // the whole loaded file, header included
+    tarven::ByteBuffer imageData; // the whole loaded file, header included
     QString filePath;
     QString loadedPath; // the file imageData was read from: no save may write over it
 

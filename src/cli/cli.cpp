@@ -295,7 +295,7 @@ std::string fileNameOf(const std::string& path) { return fs::path(path).filename
 // (the store the operations convert at the moment they run) and the few
 // module variables the analyses read.
 struct Viewer {
-    std::vector<std::uint8_t> bytes;
+    ByteBuffer bytes;
     std::string path;
     std::string fileName; // EditFileName
     std::string header = "0";
@@ -845,7 +845,7 @@ void commandAnonymise(const Context& cx)
     // A deflated data set is anonymised inflated and deflated again.
     std::optional<std::vector<std::uint8_t>> inflated = dicom::inflatedFile(v.bytes, dicom::builtinDictionary());
     if (inflated)
-        v.bytes = std::move(*inflated);
+        v.bytes.assign(inflated->begin(), inflated->end());
     dicom::AnonymisedCopy copy =
         dicom::anonymisedCopy(v.bytes, static_cast<std::int64_t>(v.bytes.size()), dicom::builtinDictionary());
     // A copy that nothing was anonymised in must not pass for an anonymised

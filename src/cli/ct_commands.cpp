@@ -332,7 +332,7 @@ void commandTtf(const CtLine& cl, std::ostream& out, std::ostream& warn, const S
 // frequency and value separated by TAB (or comma); the first value column.
 ct::Curve readCurve(const std::string& path)
 {
-    const std::vector<std::uint8_t> bytes = readWholeFile(path);
+    const ByteBuffer bytes = readWholeFile(path);
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     ct::Curve c;
     std::string line;

@@ -117,7 +117,7 @@ Slice readSlice(std::span<const std::uint8_t> bytes, const std::string& name)
 
 Slice readSliceFile(const std::string& path)
 {
-    const std::vector<std::uint8_t> bytes = readWholeFile(path);
+    const ByteBuffer bytes = readWholeFile(path);
     return readSlice(bytes, path);
 }
 

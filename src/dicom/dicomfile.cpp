@@ -5,13 +5,16 @@
 
 namespace tarven::dicom {
 
-LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& dict, bool windowLocked, bool inflate)
+namespace {
+
+template <class Bytes>
+LoadedDicom readDicomFileInto(Bytes& bytes, const Dictionary& dict, bool windowLocked, bool inflate)
 {
     LoadedDicom f;
     if (!inflate)
         f.deflated = readMetaGroup(bytes, dict).transferSyntax == deflatedUid;
     else if (auto inflated = inflatedFile(bytes, dict)) {
-        bytes = std::move(*inflated);
+        bytes.assign(inflated->begin(), inflated->end());
         f.deflated = true;
     }
     f.dataSize = static_cast<std::int64_t>(bytes.size());
@@ -29,7 +32,8 @@ LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& di
     return f;
 }
 
-PreparedFrame showFrame(std::vector<std::uint8_t>& bytes, const LoadedDicom& file, std::int64_t frame)
+template <class Bytes>
+PreparedFrame showFrameIn(Bytes& bytes, const LoadedDicom& file, std::int64_t frame)
 {
     if (static_cast<std::int64_t>(bytes.size()) > file.dataSize)
         bytes.resize(static_cast<std::size_t>(file.dataSize));
@@ -43,6 +47,28 @@ PreparedFrame showFrame(std::vector<std::uint8_t>& bytes, const LoadedDicom& fil
         f.words = {};
     }
     return f;
+}
+
+} // namespace
+
+LoadedDicom readDicomFile(ByteBuffer& bytes, const Dictionary& dict, bool windowLocked, bool inflate)
+{
+    return readDicomFileInto(bytes, dict, windowLocked, inflate);
+}
+
+LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& dict, bool windowLocked, bool inflate)
+{
+    return readDicomFileInto(bytes, dict, windowLocked, inflate);
+}
+
+PreparedFrame showFrame(ByteBuffer& bytes, const LoadedDicom& file, std::int64_t frame)
+{
+    return showFrameIn(bytes, file, frame);
+}
+
+PreparedFrame showFrame(std::vector<std::uint8_t>& bytes, const LoadedDicom& file, std::int64_t frame)
+{
+    return showFrameIn(bytes, file, frame);
 }
 
 std::string loadSummary(const LoadedDicom& file, const PreparedFrame& frame)

@@ -3,6 +3,7 @@
 // the pixel module read beside it, the spacing chosen after it, and the
 // frame on show prepared as 16-bit words (appended to the loaded bytes when
 // it is not in the file as such). The window and the command share it.
+#include "common/bytebuffer.h"
 #include "dicom/dictionary.h"
 #include "dicom/pixelframe.h"
 #include "dicom/walk.h"
@@ -29,12 +30,16 @@ struct LoadedDicom {
 // not convert stop the walk as the walk says (walk.error); the pixel module
 // is read all the same.
 // `inflate` false: the bytes are a deflated file's data already inflated.
+// A file read by readWholeFile is a ByteBuffer; bytes made in memory may be
+// a plain vector.
+LoadedDicom readDicomFile(ByteBuffer& bytes, const Dictionary& dict, bool windowLocked, bool inflate = true);
 LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& dict, bool windowLocked,
                           bool inflate = true);
 
 // Frame `frame` (1-based) on show: drops a frame appended before, appends
 // this one when it needs converting, and returns it with `header` set to the
 // offset of its first pixel. Throws Error (format, syntax or frame number).
+PreparedFrame showFrame(ByteBuffer& bytes, const LoadedDicom& file, std::int64_t frame);
 PreparedFrame showFrame(std::vector<std::uint8_t>& bytes, const LoadedDicom& file, std::int64_t frame);
 
 // The summary lines the load adds (CR LF ended) for the frame on show.

@@ -45,8 +45,8 @@ void TForm1::loadFile(const QString& fileName, bool dropped)
 
     // Read into a spare buffer, so that a file that cannot be read leaves the
     // image the user had. The spare is the storage of the image before: a
-    // file no larger than that one is read without fresh pages or clearing.
-    static std::vector<std::uint8_t> spare;
+    // file no larger than that one is read without fresh pages.
+    static ByteBuffer spare;
     readWholeFile(QFile::encodeName(fileName).toStdString(), spare);
     imageData.swap(spare);
     loadedPath = fileName;

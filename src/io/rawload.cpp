@@ -74,9 +74,8 @@ struct FileDescriptor {
     }
 };
 
-} // namespace
-
-void readWholeFile(const std::string& path, std::vector<std::uint8_t>& into)
+template <class Bytes>
+void readWholeFileInto(const std::string& path, Bytes& into)
 {
     FileDescriptor f;
     f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -91,14 +90,13 @@ void readWholeFile(const std::string& path, std::vector<std::uint8_t>& into)
         // into small pages either.
         const std::size_t capacity =
             size >= 2 * kHugePage ? (size + kHugePage - 1) / kHugePage * kHugePage : size;
-        std::vector<std::uint8_t> fresh;
+        Bytes fresh;
         fresh.reserve(capacity);
         if (size >= 2 * kHugePage)
             adviseHugePages(fresh.data(), capacity);
         into.swap(fresh);
     }
-    // Within the capacity a smaller size only shortens the vector; only
-    // bytes beyond the old size are cleared before the read overwrites them.
+    // No byte is cleared: the read overwrites every one.
     into.resize(size);
     std::size_t done = 0;
     while (done < size) {
@@ -111,9 +109,21 @@ void readWholeFile(const std::string& path, std::vector<std::uint8_t>& into)
     }
 }
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path)
+} // namespace
+
+void readWholeFile(const std::string& path, ByteBuffer& into)
 {
-    std::vector<std::uint8_t> bytes;
+    readWholeFileInto(path, into);
+}
+
+void readWholeFile(const std::string& path, std::vector<std::uint8_t>& into)
+{
+    readWholeFileInto(path, into);
+}
+
+ByteBuffer readWholeFile(const std::string& path)
+{
+    ByteBuffer bytes;
     readWholeFile(path, bytes);
     return bytes;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Raw image loading: the matrix proposal, the answer of the matrix dialog and
 // the header arithmetic (header = file size - X * Y * bytes per pixel).
+#include "common/bytebuffer.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,10 +30,12 @@ Matrix parseMatrixAnswer(std::string_view answer, std::int64_t fileSize, std::in
 std::int64_t rawHeader(std::int64_t fileSize, const Matrix& m, std::int32_t bytesPerPixel);
 
 // The whole file, or FileError "ファイル <name> は開けません".
-std::vector<std::uint8_t> readWholeFile(const std::string& path);
+ByteBuffer readWholeFile(const std::string& path);
 // The same into `into`, reusing its storage when it is large enough: a file
-// no larger than into's current size is read without clearing any byte first
-// and without fresh pages. On failure into holds no meaningful content.
+// no larger than into's capacity is read into it without fresh pages. No byte
+// is cleared before the read. On failure into holds no meaningful content.
+// A plain vector is cleared as it grows (the standard's rule for it).
+void readWholeFile(const std::string& path, ByteBuffer& into);
 void readWholeFile(const std::string& path, std::vector<std::uint8_t>& into);
 
 } // namespace tarven

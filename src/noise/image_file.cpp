@@ -13,7 +13,7 @@ ImageFile readImageFile(const std::string& path, const ImageFileOptions& o)
 {
     ImageFile im;
     im.path = path;
-    const std::vector<std::uint8_t> bytes = readWholeFile(path);
+    const ByteBuffer bytes = readWholeFile(path);
     const auto fileSize = static_cast<std::int64_t>(bytes.size());
     std::int64_t header = 0;
     bool swap = o.swap;

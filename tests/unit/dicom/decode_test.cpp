@@ -59,7 +59,7 @@ private:
 };
 
 struct Loaded {
-    std::vector<std::uint8_t> bytes;
+    ByteBuffer bytes;
     LoadedDicom file;
     PreparedFrame frame;
     std::vector<std::int16_t> pixels; // the frame as every reader reads it
@@ -159,7 +159,7 @@ TEST(DecodeRealFiles, LossyFilesMatchTheLibraryDecoders)
     const fs::path code = tmp.path() / "frame.j2k", out = tmp.path() / "frame.rawl";
     ASSERT_EQ(run("/usr/bin/python3 " + q(fixtures) + " codestream " + q(corpus / "JPEG2000.dcm") + " " + q(code)), 0);
     ASSERT_EQ(run("/usr/bin/opj_decompress -i " + q(code) + " -o " + q(out)), 0);
-    const std::vector<std::uint8_t> raw = readWholeFile(out.string());
+    const ByteBuffer raw = readWholeFile(out.string());
     const Loaded decoded = load(corpus / "JPEG2000.dcm");
     EXPECT_EQ(decoded.summary, decodedLine("1.2.840.10008.1.2.4.91"));
     ASSERT_EQ(raw.size(), decoded.pixels.size() * 2);
@@ -182,7 +182,7 @@ TEST(DecodeRealFiles, DamagedRleFramesAreRefused)
     ASSERT_FALSE(tmp.path().empty());
     const fs::path copy = tmp.path() / "rle.dcm";
     ASSERT_EQ(run("/usr/bin/dcmcrle " + q(corpus / "CT_small.dcm") + " " + q(copy)), 0);
-    const std::vector<std::uint8_t> good = readWholeFile(copy.string());
+    const ByteBuffer good = readWholeFile(copy.string());
     // The RLE header: the first fragment after the pixel data's offset table.
     const std::uint8_t pixelTag[] = {0xE0, 0x7F, 0x10, 0x00};
     const auto tag = std::search(good.begin(), good.end(), std::begin(pixelTag), std::end(pixelTag));
@@ -191,7 +191,7 @@ TEST(DecodeRealFiles, DamagedRleFramesAreRefused)
     const std::size_t botLength = good[bot + 4] | good[bot + 5] << 8;
     const std::size_t header = bot + 8 + botLength + 8;
     ASSERT_LT(header + 64, good.size());
-    const auto put32 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    const auto put32 = [](ByteBuffer& b, std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     };
@@ -209,7 +209,7 @@ TEST(DecodeRealFiles, DamagedRleFramesAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);
-        std::vector<std::uint8_t> bytes = good;
+        ByteBuffer bytes = good;
         put32(bytes, c.at, c.value);
         const LoadedDicom file = readDicomFile(bytes, builtinDictionary(), false);
         try {
@@ -294,7 +294,7 @@ TEST(DecodeRealFiles, AnonymisedCopyOverwritesUnknownValuesOfThePatientGroup)
 {
     if (!fs::exists(corpus / "rtdose_rle.dcm"))
         GTEST_SKIP() << "pydicom's corpus is missing";
-    const std::vector<std::uint8_t> in = readWholeFile((corpus / "rtdose_rle.dcm").string());
+    const ByteBuffer in = readWholeFile((corpus / "rtdose_rle.dcm").string());
     const AnonymisedCopy copy = anonymisedCopy(in, static_cast<std::int64_t>(in.size()), builtinDictionary());
     const std::string text(copy.bytes.begin(), copy.bytes.end());
     const std::string original(in.begin(), in.end());

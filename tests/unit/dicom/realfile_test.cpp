@@ -95,7 +95,7 @@ std::string trimmed(std::string s)
     return s;
 }
 
-std::vector<std::uint8_t> bytesOf(const fs::path& p) { return readWholeFile(p.string()); }
+ByteBuffer bytesOf(const fs::path& p) { return readWholeFile(p.string()); }
 
 const char* const files[] = {"CT_small.dcm",     "MR_small.dcm",        "MR_small_implicit.dcm",
                              "MR_small_bigendian.dcm", "ExplVR_BigEnd.dcm", "rtplan.dcm",

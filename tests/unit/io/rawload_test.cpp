@@ -78,7 +78,7 @@ TEST(ReadWholeFile, ReadsEveryByteOrNamesTheFile)
     {
         std::ofstream(path, std::ios::binary) << std::string("\x01\x00\xFF", 3);
     }
-    EXPECT_EQ(readWholeFile(path), (std::vector<std::uint8_t>{1, 0, 255}));
+    EXPECT_EQ(readWholeFile(path), (ByteBuffer{1, 0, 255}));
     const auto empty = (dir / "empty.raw").string();
     std::ofstream(empty, std::ios::binary).close();
     EXPECT_TRUE(readWholeFile(empty).empty());
@@ -100,7 +100,7 @@ TEST(ReadWholeFile, IntoAReusedBufferEverySizeIsTheFile)
     const auto dir = std::filesystem::temp_directory_path() / "tarven_rawload_reuse";
     std::filesystem::create_directories(dir);
     const auto write = [&](const char* name, std::size_t size) {
-        std::vector<std::uint8_t> b(size);
+        ByteBuffer b(size);
         for (std::size_t i = 0; i < size; ++i)
             b[i] = static_cast<std::uint8_t>(i * 7 + 3);
         const auto p = (dir / name).string();
@@ -111,7 +111,7 @@ TEST(ReadWholeFile, IntoAReusedBufferEverySizeIsTheFile)
     const auto [small, smallBytes] = write("small.raw", 1000);
     const auto [empty, emptyBytes] = write("empty.raw", 0);
 
-    std::vector<std::uint8_t> buffer;
+    ByteBuffer buffer;
     readWholeFile(big, buffer);
     EXPECT_EQ(buffer, bigBytes);
     const std::uint8_t* storage = buffer.data();
