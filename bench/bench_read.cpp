@@ -68,7 +68,7 @@ void BM_ReadWholeFile(benchmark::State& state)
 void BM_ReadWholeFileReused(benchmark::State& state)
 {
     const std::string& path = pathOf(state.range(0));
-    std::vector<std::uint8_t> buffer;
+    tarven::ByteBuffer buffer; // as the window reads
     for (auto _ : state) {
         tarven::readWholeFile(path, buffer);
         benchmark::DoNotOptimize(buffer.data());
