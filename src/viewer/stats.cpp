@@ -64,6 +64,27 @@ template <bool Swap>
     return sum;
 }
 
+// The sum, minimum and maximum of a row's words, straight from the bytes: the
+// 16-bit values are summed in 32 bits (exact for rows of up to 65,536
+// pixels) and compared as 16-bit words, which vectorises to whole registers
+// of words.
+template <bool Swap>
+[[gnu::noinline]] std::int64_t sumMinMaxOfWords(const std::uint8_t* p, std::int64_t n, std::int32_t& lo, std::int32_t& hi)
+{
+    std::int32_t sum = 0;
+    auto rowLo = static_cast<std::int16_t>(lo), rowHi = static_cast<std::int16_t>(hi);
+    for (std::int64_t x = 0; x < n; ++x) {
+        const auto v = static_cast<std::int16_t>(
+            static_cast<std::uint16_t>(Swap ? (p[2 * x + 1] | (p[2 * x] << 8)) : (p[2 * x] | (p[2 * x + 1] << 8))));
+        sum += v;
+        rowLo = v < rowLo ? v : rowLo;
+        rowHi = v > rowHi ? v : rowHi;
+    }
+    lo = rowLo;
+    hi = rowHi;
+    return sum;
+}
+
 // sum + (v[0] - mean)^2 + (v[1] - mean)^2 + ..., added one by one. A
 // function of its own so that the running sum stays in a register: the
 // additions depend on each other, and a sum kept in memory would add a store
@@ -94,7 +115,17 @@ RoiStatistics roiStatistics(const PixelAccess& pixels, const StatsRequest& q)
     std::int32_t lo = 0, hi = 0;
     if (q.pixelTable)
         r.text.reserve(static_cast<std::size_t>(std::min<std::int64_t>(g.width * g.height * 6, std::int64_t{1} << 26)));
+    // Words straight from the bytes where nothing else needs the values.
+    const bool wordsAlone = !q.rescale && !q.pixelTable && g.width <= 65536;
     for (std::int64_t y = g.top; y < g.top + g.height; ++y) {
+        if (const std::uint8_t* p = wordsAlone ? wholeRow(pixels, g, y) : nullptr) {
+            if (y == g.top)
+                lo = hi = static_cast<std::int16_t>(
+                    static_cast<std::uint16_t>(pixels.swapped() ? (p[1] | (p[0] << 8)) : (p[0] | (p[1] << 8))));
+            sum += pixels.swapped() ? sumMinMaxOfWords<true>(p, g.width, lo, hi)
+                                    : sumMinMaxOfWords<false>(p, g.width, lo, hi);
+            continue;
+        }
         rowValues(pixels, q, y, v);
         if (y == g.top)
             lo = hi = v[0];

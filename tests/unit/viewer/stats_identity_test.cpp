@@ -1,4 +1,4 @@
-// "Ave/SD" by row pointers and a 64-bit integer sum against the pixel-by-pixel
+// "Ave/SD" by row pointers and exact integer sums against the pixel-by-pixel
 // statistics as first written: mean, SD, minimum, histogram and tables must
 // be the very same, bit for bit, on fixed data.
 #include "stats_reference.h"
@@ -39,6 +39,7 @@ TEST(RoiStatisticsIdentity, RowPointersGiveTheReferenceStatisticsBitForBit)
         {"one pixel", {96, 0, 1, 1}, false, false, 1, 0, false, false},
         {"one column", {13, 0, 1, 79}, true, false, 1, 0, true, false},
         {"rows beyond the bytes count as 0", {90, 70, 7, 10}, false, false, 1, 0, true, false},
+        {"the same without a table: words and pixels mixed", {90, 70, 7, 10}, true, false, 1, 0, false, false},
         {"rescaled with a fraction", {3, 3, 50, 50}, false, true, 0.37, -1024.5, false, true},
         {"pixel table", {1, 2, 30, 20}, true, false, 1, 0, true, false},
         {"histogram over 16 bits", {0, 0, 97, 79}, false, false, 1, 0, false, true},
