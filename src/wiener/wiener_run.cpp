@@ -1,11 +1,13 @@
 #include "wiener/wiener_run.h"
 
+#include "common/bytebuffer.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/pixels.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -292,13 +294,17 @@ namespace {
 // Reads strip lines [across, across + M) into stripData, for both directions:
 // the M lines' words of one position i lie side by side in stripData, so each
 // image row is read once by pointer.
-void readStrip(WsState& s, const WsParams& p, const WsSource& src, std::int64_t across)
+void readStrip(WsState& s, const WsParams& p, const WsSource& src, std::int64_t across, int fromLine = 0)
 {
     const PixelAccess access(src.bytes, src.header, src.columns, src.swap);
     const auto icpt = static_cast<std::uint16_t>(src.intercept);
     const bool swap = src.swap;
     const auto value = [&](const std::uint8_t* b) {
-        const auto w = static_cast<std::uint16_t>(swap ? (b[1] | (b[0] << 8)) : (b[0] | (b[1] << 8)));
+        std::uint16_t w;
+        static_assert(std::endian::native == std::endian::little, "words are read as little-endian");
+        std::memcpy(&w, b, 2);
+        if (swap)
+            w = static_cast<std::uint16_t>(w >> 8 | w << 8);
         return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(w + icpt)));
     };
     // Image row `r` of the ROI from ROI column c0 on, `count` pixels: all
@@ -314,9 +320,9 @@ void readStrip(WsState& s, const WsParams& p, const WsSource& src, std::int64_t 
     if (p.directionY) {
         // Line k is ROI column across + k: image row i holds position i of all M lines.
         for (std::int64_t i = 0; i < L; ++i) {
-            const std::uint8_t* b = rowPointer(across, i, M);
-            double* out = &s.strip(i, 0);
-            for (int k = 0; k < M; ++k)
+            const std::uint8_t* b = rowPointer(across + fromLine, i, M - fromLine);
+            double* out = &s.strip(i, fromLine);
+            for (int k = 0; k < M - fromLine; ++k)
                 out[k] = value(b + 2 * k);
         }
         return;
@@ -325,7 +331,7 @@ void readStrip(WsState& s, const WsParams& p, const WsSource& src, std::int64_t 
     // writes of each position stay together.
     constexpr int block = 16;
     std::array<const std::uint8_t*, block> rows{};
-    for (int k0 = 0; k0 < M; k0 += block) {
+    for (int k0 = fromLine; k0 < M; k0 += block) {
         const int kn = std::min(block, M - k0);
         for (int k = 0; k < kn; ++k)
             rows[static_cast<std::size_t>(k)] = rowPointer(0, across + k0 + k, L);
@@ -476,9 +482,11 @@ int sumBlocks(const TrendPlan& plan, const double* values, std::int64_t stride, 
 // the detrended values value - fitted of every position i added to
 // profile[i] in line order, the fitted value summed term by term as wsFitted
 // does, coefficients and sums in registers. Returns the first line not done.
-template <int NJ>
+// ToLines: each line's detrended values go to its own row of `out`
+// (out[k * outStride + i]) instead of being added to the profile.
+template <int NJ, bool ToLines>
 int addDetrendedBlocks(const TrendPlan& plan, const double* c, const double* values, std::int64_t stride, int lines,
-                       double* profile)
+                       double* profile, double* out, std::int64_t outStride)
 {
     const int L = plan.length;
     const double* pw = plan.powers.data();
@@ -498,10 +506,15 @@ int addDetrendedBlocks(const TrendPlan& plan, const double* c, const double* val
                 for (int q = 0; q < 4; ++q)
                     d[q] += coef[j][q] * pj;
             }
-            double sum = profile[i];
-            for (int q = 0; q < 4; ++q)
-                sum += row[q] - d[q];
-            profile[i] = sum;
+            if constexpr (ToLines) {
+                for (int q = 0; q < 4; ++q)
+                    out[(k0 + q) * outStride + i] = row[q] - d[q];
+            } else {
+                double sum = profile[i];
+                for (int q = 0; q < 4; ++q)
+                    sum += row[q] - d[q];
+                profile[i] = sum;
+            }
         }
     }
     return k0;
@@ -514,11 +527,17 @@ int addDetrendedBlocks(const TrendPlan& plan, const double* c, const double* val
 // per line are those of wsLsm and wsFitted in their order (sums over i in
 // order, the recorded elimination, fitted values term by term), only run for
 // all lines side by side. fitX, fitY and fitCoef are left as the fit of the
-// last line leaves them.
+// last line leaves them. With `out`, line k's detrended values go to
+// out[k * outStride + i] instead (nothing is added to the profile).
 void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::int64_t stride, int lines,
-                  double* profile, bool replace)
+                  double* profile, bool replace, double* out = nullptr, std::int64_t outStride = 0)
 {
     const auto take = [&](int i, const double* d, int from) {
+        if (out) {
+            for (int k = from; k < lines; ++k)
+                out[k * outStride + i] = d[k];
+            return;
+        }
         if (replace) {
             profile[i] = d[0];
             return;
@@ -585,12 +604,20 @@ void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::
     // term by term, as wsFitted adds them; the line keeps value - fitted.
     // Whole blocks of four lines first (their lines come first in order).
     int done = 0;
-    if (!replace) {
+    if (out) {
         switch (n) {
-        case 0: done = addDetrendedBlocks<1>(plan, b.data(), values, stride, lines, profile); break;
-        case 1: done = addDetrendedBlocks<2>(plan, b.data(), values, stride, lines, profile); break;
-        case 2: done = addDetrendedBlocks<3>(plan, b.data(), values, stride, lines, profile); break;
-        case 3: done = addDetrendedBlocks<4>(plan, b.data(), values, stride, lines, profile); break;
+        case 0: done = addDetrendedBlocks<1, true>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
+        case 1: done = addDetrendedBlocks<2, true>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
+        case 2: done = addDetrendedBlocks<3, true>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
+        case 3: done = addDetrendedBlocks<4, true>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
+        default: break;
+        }
+    } else if (!replace) {
+        switch (n) {
+        case 0: done = addDetrendedBlocks<1, false>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
+        case 1: done = addDetrendedBlocks<2, false>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
+        case 2: done = addDetrendedBlocks<3, false>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
+        case 3: done = addDetrendedBlocks<4, false>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
         default: break;
         }
     }
@@ -630,9 +657,21 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
     s.wsSpectrum.fill(0.0);
     int segCount = 0;
     std::shared_ptr<const TrendPlan> linePlan, averagePlan; // made when first needed
+    // A line's own trend and detrended values do not depend on the strip it
+    // is in, and strips overlap (a shift across below M): each line is
+    // detrended once, when a strip first takes it, into its row of
+    // `detrended` (line = ROI line across the direction), and a strip's
+    // profile adds its lines' rows in line order, as it always has.
+    thread_local std::vector<double, DefaultInitAllocator<double>> detrended; // every value written before read
+    if (p.trend && detrended.size() < static_cast<std::size_t>(W) * static_cast<std::size_t>(L))
+        detrended.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(L));
+    std::int64_t nextNewLine = 0; // lines below it are detrended already
+    std::int64_t lastAcross = -1;
 
     for (std::int64_t across = 0; across + M - 1 < W && segCount < p.maxSegments; across += p.stepAcross) {
-        readStrip(s, p, src, across);
+        const std::int64_t firstNew = p.trend ? std::max(across, nextNewLine) : across;
+        readStrip(s, p, src, across, static_cast<int>(firstNew - across));
+        lastAcross = across;
         s.specLength = N;
         if (hooks.stripStarted)
             hooks.stripStarted(N);
@@ -644,7 +683,16 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
             // detrended lines in line order.
             if (!linePlan)
                 linePlan = trendPlan(L, p.trendOrder);
-            removeTrends(s, *linePlan, s.stripData.data(), wsCapacity, M, s.lineProfile.data(), false);
+            const auto k1 = static_cast<int>(firstNew - across);
+            removeTrends(s, *linePlan, s.stripData.data() + k1, wsCapacity, M - k1, nullptr, false,
+                         detrended.data() + firstNew * L, L);
+            nextNewLine = across + M;
+            for (int k = 0; k < M; ++k) {
+                const double* __restrict line = detrended.data() + (across + k) * L;
+                double* __restrict profile = s.lineProfile.data();
+                for (int i = 0; i < L; ++i)
+                    profile[i] += line[i];
+            }
         } else {
             for (int i = 0; i < L; ++i) {
                 double sum = 0.0;
@@ -679,6 +727,13 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
                 hooks.drawProfile();
         }
 
+        // N is a power of two (checked with the parameters), so 1 / N is
+        // exact and multiplying by it rounds exactly as dividing by N does:
+        // the same bits without a division per frequency.
+        const double perN = 1.0 / N;
+        // Held apart from the parameters, which the stores below could
+        // otherwise overwrite as far as the compiler knows.
+        const double delta = p.delta, stripDelta = M * p.delta;
         for (std::int64_t along = 0; along + N - 1 < L && segCount < p.maxSegments; along += p.stepAlong) {
             std::copy_n(s.lineProfile.begin() + along, N, s.fftRe.begin());
             std::fill_n(s.fftIm.begin(), N, 0.0);
@@ -686,12 +741,15 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
             wsFft(s.fftRe, s.fftIm, N);
             for (int j = 0; j < N; ++j) {
                 const auto jj = static_cast<std::size_t>(j);
-                s.wsSpectrum[jj] += (s.fftRe[jj] * s.fftRe[jj] + s.fftIm[jj] * s.fftIm[jj]) * p.delta * (M * p.delta) / N;
+                s.wsSpectrum[jj] += (s.fftRe[jj] * s.fftRe[jj] + s.fftIm[jj] * s.fftIm[jj]) * delta * stripDelta * perN;
             }
             ++segCount;
         }
     }
 
+    // The working strip as the run leaves it: the last strip's every line.
+    if (p.trend && lastAcross >= 0)
+        readStrip(s, p, src, lastAcross);
     if (segCount == 0)
         throwFloatDivByZero(); // no segment fits: the average has no divisor
     for (int j = 0; j < s.specLength; ++j)
