@@ -32,6 +32,7 @@
 #include <QStringDecoder>
 
 #include <memory>
+#include <vector>
 
 using namespace tarven;
 
@@ -67,13 +68,21 @@ QString utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_c
 // Rows 1 to 256: the number in column 0, one blank in columns 1 to 6.
 void blankRows(TagTableModel::Edit& table, bool onlyMissing)
 {
+    // The same texts for every load: a cell that holds them already is left
+    // as it is without a comparison of characters.
     static const QString blank = QStringLiteral(" ");
+    static const std::vector<QString> numbers = [] {
+        std::vector<QString> n(numberedRows + 1);
+        for (int r = 1; r <= numberedRows; ++r)
+            n[static_cast<std::size_t>(r)] = QString::number(r);
+        return n;
+    }();
     if (table.rowCount() < numberedRows + 1)
         table.setRowCount(numberedRows + 1);
     for (int r = 1; r <= numberedRows; ++r) {
         if (onlyMissing && table.hasCell(r, 0))
             continue;
-        table.setCell(r, 0, QString::number(r));
+        table.setCell(r, 0, numbers[static_cast<std::size_t>(r)]);
         for (int c = 1; c <= 6; ++c)
             table.setCell(r, c, blank);
     }
@@ -162,7 +171,17 @@ void TForm1::ReadDicom()
     const int rowsBefore = table.rowCount();
     blankRows(table, false);
     EditHeader->setText(QStringLiteral(" "));
-    memoClear(Memo_ermnt);
+    // The element log is replaced once: by this file's lines, or emptied when
+    // there are none (also when the walk stops with an error).
+    struct LogReplaced {
+        QPlainTextEdit* memo;
+        bool written = false;
+        ~LogReplaced()
+        {
+            if (!written)
+                memoClear(memo);
+        }
+    } logReplaced{Memo_ermnt};
 
     // Read again without a new load: the frame appended before goes, and a
     // deflated data set is inflated already.
@@ -206,8 +225,10 @@ void TForm1::ReadDicom()
         log.reserve(static_cast<qsizetype>(res.log.size()));
         for (const std::string& line : res.log)
             log << utf8(line); // shown text already
-        if (!log.isEmpty())
+        if (!log.isEmpty()) {
             Memo_ermnt->setPlainText(log.join(QLatin1Char('\n')));
+            logReplaced.written = true;
+        }
 
         const dicom::ViewerValues& v = res.values;
         const auto put = [](QLineEdit* box, const std::optional<std::string>& text) {
