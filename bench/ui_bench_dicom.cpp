@@ -81,6 +81,20 @@ void BM_ReadFileBytesReused(benchmark::State& state)
 }
 BENCHMARK(BM_ReadFileBytesReused)->Unit(benchmark::kMillisecond);
 
+// The bytes read as the window's load reads them: into the storage of the
+// image before the one shown, so that a failed read leaves the shown image
+// whole. That storage was last written two loads ago.
+void BM_ReadFileBytesIntoSpare(benchmark::State& state)
+{
+    std::vector<std::uint8_t> shown, spare;
+    for (auto _ : state) {
+        tarven::readWholeFile(path(), spare);
+        shown.swap(spare);
+        benchmark::DoNotOptimize(shown.data());
+    }
+}
+BENCHMARK(BM_ReadFileBytesIntoSpare)->Unit(benchmark::kMillisecond);
+
 void BM_LoadToFirstPaint(benchmark::State& state)
 {
     TForm1* f = tarven::windows().form1;
