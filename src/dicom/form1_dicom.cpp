@@ -68,7 +68,7 @@ QString utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_c
 // Rows 1 to 256: the number in column 0, one blank in columns 1 to 6.
 void blankRows(TagTableModel::Edit& table, bool onlyMissing)
 {
-    // The same texts for every load: a cell that holds them already is left
+    // The same strings for every load: a cell that holds one already is left
     // as it is without a comparison of characters.
     static const QString blank = QStringLiteral(" ");
     static const std::vector<QString> numbers = [] {

@@ -92,8 +92,11 @@ void TagTableModel::Edit::setCell(int row, int column, const QString& text)
     Row& r = model_.rows_[static_cast<std::size_t>(row)];
     QString& cell = r.cells[static_cast<std::size_t>(column)];
     const auto bit = static_cast<std::uint8_t>(1u << column);
-    if ((r.written & bit) && cell == text)
-        return; // most cells of one file's table are those of the file before
+    // Most cells of one file's table are those of the file before; the
+    // numbers and blanks are even the same strings.
+    if ((r.written & bit) &&
+        ((cell.constData() == text.constData() && cell.size() == text.size()) || cell == text))
+        return;
     cell = text;
     r.written |= bit;
     firstChanged_ = firstChanged_ < 0 ? row : std::min(firstChanged_, row);
