@@ -81,6 +81,20 @@ void BM_ReadFileBytesReused(benchmark::State& state)
 }
 BENCHMARK(BM_ReadFileBytesReused)->Unit(benchmark::kMillisecond);
 
+// The bytes read as the window's load reads them: into the storage of the
+// image before the one shown, so that a failed read leaves the shown image
+// whole. That storage was last written two loads ago.
+void BM_ReadFileBytesIntoSpare(benchmark::State& state)
+{
+    std::vector<std::uint8_t> shown, spare;
+    for (auto _ : state) {
+        tarven::readWholeFile(path(), spare);
+        shown.swap(spare);
+        benchmark::DoNotOptimize(shown.data());
+    }
+}
+BENCHMARK(BM_ReadFileBytesIntoSpare)->Unit(benchmark::kMillisecond);
+
 void BM_LoadToFirstPaint(benchmark::State& state)
 {
     TForm1* f = tarven::windows().form1;
@@ -88,7 +102,7 @@ void BM_LoadToFirstPaint(benchmark::State& state)
     tarven::setInputHook([](const QString&, const QString&, const QString& proposal) { return std::optional<QString>(proposal); });
     for (auto _ : state) {
         f->dropFiles({QString::fromStdString(path())});
-        f->Image1->repaint(); // the first paint, synchronously
+        f->Image1->repaint(); // the window is not shown: the display's bitmap is made, nothing is painted
     }
     if (f->EditrawSizeX->text() != QStringLiteral("3000"))
         state.SkipWithError("the load did not take the matrix");
@@ -120,6 +134,30 @@ void BM_FirstPaintOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstPaintOnly)->Unit(benchmark::kMillisecond);
+
+// Last, as showing the window warms caches the others would then share:
+// the load with the window on screen (the offscreen platform's): the
+// synchronous repaint then paints every control the load changed (boxes,
+// memos, tag table) besides the display, as the first frame after a load
+// does. Above, the window is not shown and the repaint paints nothing.
+void BM_LoadToFirstPaintOnScreen(benchmark::State& state)
+{
+    TForm1* f = tarven::windows().form1;
+    f->show();
+    QApplication::processEvents();
+    TForm1::setRadioIndex(f->RadioGroupMode, 2);
+    tarven::setInputHook([](const QString&, const QString&, const QString& proposal) { return std::optional<QString>(proposal); });
+    for (auto _ : state) {
+        f->dropFiles({QString::fromStdString(path())});
+        f->Image1->repaint();
+    }
+    if (f->EditrawSizeX->text() != QStringLiteral("3000"))
+        state.SkipWithError("the load did not take the matrix");
+    tarven::setInputHook({});
+    f->hide();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_LoadToFirstPaintOnScreen)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

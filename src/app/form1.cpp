@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/imagecontrol.h"
+#include "dicom/tag_table.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +29,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 
 using tarven::ImageControl;
 
@@ -303,19 +303,8 @@ void TForm1::createControls()
     Memo_ermnt->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo_ermnt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo_ermnt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    StringGridDTag = make<QTableWidget>(this, "StringGridDTag", 0, 591, 793, 105);
-    StringGridDTag->setColumnCount(7);
-    StringGridDTag->setRowCount(94);
-    StringGridDTag->horizontalHeader()->hide();
-    StringGridDTag->verticalHeader()->hide();
-    // The minimum first: the default size is clamped to it (the style's
-    // minimum is above 16).
-    StringGridDTag->verticalHeader()->setMinimumSectionSize(16);
-    StringGridDTag->verticalHeader()->setDefaultSectionSize(16);
-    StringGridDTag->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGridDTag->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // vertical scroll bar only
-    StringGridDTag->setSelectionBehavior(QAbstractItemView::SelectRows);   // rows range-selected
-    StringGridDTag->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGridDTag = make<tarven::TagTableView>(this, "StringGridDTag", 0, 591, 793, 105);
+    tarven::TagTableModel::Edit(*StringGridDTag->tags()).setRowCount(94);
     const int widths[] = {24, 36, 35, 33, 50, 296, 338};
     for (int c = 0; c < 7; ++c)
         StringGridDTag->setColumnWidth(c, widths[c]);
@@ -365,8 +354,11 @@ void TForm1::FormCreate()
     // start-up hook.
     buildDictionaryText();
     const char* headings[] = {"No", "Grou", "Elem", "VR", "LengVR", "Data", "Name"};
-    for (int c = 0; c < 7; ++c)
-        StringGridDTag->setItem(0, c, new QTableWidgetItem(QString::fromLatin1(headings[c])));
+    {
+        tarven::TagTableModel::Edit table(*StringGridDTag->tags());
+        for (int c = 0; c < 7; ++c)
+            table.setCell(0, c, QString::fromLatin1(headings[c]));
+    }
     // Checking "PAN" runs its click action; then neither mode is selected.
     RadioButtonPAN->setChecked(true);
     RadioButtonPAN->setAutoExclusive(false);
@@ -443,7 +435,7 @@ void TForm1::connectAnalysisHandlers()
     connectGuarded(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
     connectGuarded(ButtonSaveBMP, &QPushButton::clicked, this, [this] { ButtonSaveBMPClick(); });
     connectGuarded(ButtonLoadBMP, &QPushButton::clicked, this, [this] { ButtonLoadBMPClick(); });
-    connectGuarded(StringGridDTag, &QTableWidget::cellDoubleClicked, this, [this] { StringGridDTagDblClick(); });
+    connectGuarded(StringGridDTag, &QAbstractItemView::doubleClicked, this, [this] { StringGridDTagDblClick(); });
 }
 
 void TForm1::showAnalysisWindow(QWidget* window)

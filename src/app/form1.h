@@ -35,7 +35,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTableWidget;
 class QTableView;
 class QScrollArea;
 
@@ -44,6 +43,7 @@ class ImageControl;
 struct MouseArgs;
 class PixelAccess;  // viewer interaction (viewer/)
 class PresetTable;  // the equipment preset table (io/presets.h)
+class TagTableView; // the DICOM tag table (dicom/tag_table.h)
 } // namespace tarven
 
 // The last histogram or line profile, for the graph window.
@@ -199,7 +199,7 @@ public:
     QPushButton* BitBtn1 = nullptr;
 
     QPlainTextEdit* Memo_ermnt = nullptr;
-    QTableWidget* StringGridDTag = nullptr;
+    tarven::TagTableView* StringGridDTag = nullptr;
     QPlainTextEdit* MemoTag = nullptr;
 
     QFileDialog* OpenDialogImg = nullptr;

@@ -11,6 +11,7 @@
 #include "dicom/codecs.h"
 #include "dicom/dicomfile.h"
 #include "dicom/dictionary.h"
+#include "dicom/tag_table.h"
 #include "dicom/walk.h"
 #include "mtf/form2.h"
 #include "platform/convert.h"
@@ -29,10 +30,9 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStringDecoder>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
 
 #include <memory>
+#include <vector>
 
 using namespace tarven;
 
@@ -65,44 +65,26 @@ QString valueText(const std::string& bytes)
 
 QString utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// The tag table's cells keep a value's bytes but draw them up to the first
-// NUL, as a text control draws them: a UID padded with a NUL shows as the
-// UID alone, without a glyph for the padding.
-class CellUpToNul : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        QString text = QStyledItemDelegate::displayText(value, locale);
-        const qsizetype nul = text.indexOf(QChar(0));
-        if (nul >= 0)
-            text.truncate(nul);
-        return text;
-    }
-};
-
-void setCell(QTableWidget* grid, int row, int col, const QString& text)
-{
-    if (row >= grid->rowCount())
-        grid->setRowCount(row + 1);
-    if (QTableWidgetItem* item = grid->item(row, col)) {
-        if (item->text() != text) // each change is a model signal: the blanking of 256 rows adds up
-            item->setText(text);
-    } else
-        grid->setItem(row, col, new QTableWidgetItem(text));
-}
-
 // Rows 1 to 256: the number in column 0, one blank in columns 1 to 6.
-void blankRows(QTableWidget* grid, bool onlyMissing)
+void blankRows(TagTableModel::Edit& table, bool onlyMissing)
 {
-    if (grid->rowCount() < numberedRows + 1)
-        grid->setRowCount(numberedRows + 1);
+    // The same strings for every load: a cell that holds one already is left
+    // as it is without a comparison of characters.
+    static const QString blank = QStringLiteral(" ");
+    static const std::vector<QString> numbers = [] {
+        std::vector<QString> n(numberedRows + 1);
+        for (int r = 1; r <= numberedRows; ++r)
+            n[static_cast<std::size_t>(r)] = QString::number(r);
+        return n;
+    }();
+    if (table.rowCount() < numberedRows + 1)
+        table.setRowCount(numberedRows + 1);
     for (int r = 1; r <= numberedRows; ++r) {
-        if (onlyMissing && grid->item(r, 0))
+        if (onlyMissing && table.hasCell(r, 0))
             continue;
-        setCell(grid, r, 0, QString::number(r));
+        table.setCell(r, 0, numbers[static_cast<std::size_t>(r)]);
         for (int c = 1; c <= 6; ++c)
-            setCell(grid, r, c, QStringLiteral(" "));
+            table.setCell(r, c, blank);
     }
 }
 
@@ -183,12 +165,23 @@ void TForm1::ReadDicom()
 {
     // Preparation. Without "DICM" the table keeps its row count: only the
     // rows it shows are seen blanked and numbered.
-    const int rowsBefore = StringGridDTag->rowCount();
-    if (!dynamic_cast<CellUpToNul*>(StringGridDTag->itemDelegate()))
-        StringGridDTag->setItemDelegate(new CellUpToNul(StringGridDTag));
-    blankRows(StringGridDTag, false);
+    // The table's views hear of its changes once, when ReadDicom ends (also
+    // by an exception).
+    TagTableModel::Edit table(*StringGridDTag->tags());
+    const int rowsBefore = table.rowCount();
+    blankRows(table, false);
     EditHeader->setText(QStringLiteral(" "));
-    memoClear(Memo_ermnt);
+    // The element log is replaced once: by this file's lines, or emptied when
+    // there are none (also when the walk stops with an error).
+    struct LogReplaced {
+        QPlainTextEdit* memo;
+        bool written = false;
+        ~LogReplaced()
+        {
+            if (!written)
+                memoClear(memo);
+        }
+    } logReplaced{Memo_ermnt};
 
     // Read again without a new load: the frame appended before goes, and a
     // deflated data set is inflated already.
@@ -211,29 +204,31 @@ void TForm1::ReadDicom()
         CheckBoxSwp->setChecked(false);
         // The walk starts from 256 rows: rows past them from a longer file
         // read before go, so that no cell of that file is shown for this one.
-        if (StringGridDTag->rowCount() > numberedRows + 1)
-            StringGridDTag->setRowCount(numberedRows + 1);
+        if (table.rowCount() > numberedRows + 1)
+            table.setRowCount(numberedRows + 1);
         for (std::size_t i = 0; i < res.rows.size(); ++i) {
             const dicom::TagRow& row = res.rows[i];
             const int r = static_cast<int>(i) + 1;
-            setCell(StringGridDTag, r, 1, utf8(dicom::hex4(row.group)));
-            setCell(StringGridDTag, r, 2, utf8(dicom::hex4(row.element)));
-            setCell(StringGridDTag, r, 3, utf8(row.vr));
-            setCell(StringGridDTag, r, 4, utf8(row.length));
+            table.setCell(r, 1, utf8(dicom::hex4(row.group)));
+            table.setCell(r, 2, utf8(dicom::hex4(row.element)));
+            table.setCell(r, 3, utf8(row.vr));
+            table.setCell(r, 4, utf8(row.length));
             if (row.data)
-                setCell(StringGridDTag, r, 5, valueText(*row.data));
+                table.setCell(r, 5, valueText(*row.data));
             if (row.name)
-                setCell(StringGridDTag, r, 6, utf8(*row.name));
+                table.setCell(r, 6, utf8(*row.name));
         }
         // The walk runs with 256 rows (more when it lists more elements).
         if (static_cast<int>(res.rows.size()) < numberedRows)
-            StringGridDTag->setRowCount(numberedRows);
+            table.setRowCount(numberedRows);
         QStringList log;
         log.reserve(static_cast<qsizetype>(res.log.size()));
         for (const std::string& line : res.log)
             log << utf8(line); // shown text already
-        if (!log.isEmpty())
+        if (!log.isEmpty()) {
             Memo_ermnt->setPlainText(log.join(QLatin1Char('\n')));
+            logReplaced.written = true;
+        }
 
         const dicom::ViewerValues& v = res.values;
         const auto put = [](QLineEdit* box, const std::optional<std::string>& text) {
@@ -306,9 +301,9 @@ void TForm1::ReadDicom()
         EditrawSizeY->setText(x);
         if (res.syntax == dicom::Syntax::ExplicitBig && !shown.appended)
             CheckBoxSwp->setChecked(true);
-        StringGridDTag->setRowCount(static_cast<int>(res.nextRow));
+        table.setRowCount(static_cast<int>(res.nextRow));
     } else {
-        StringGridDTag->setRowCount(rowsBefore);
+        table.setRowCount(rowsBefore);
     }
 
     // An unknown pixel size (no spacing element) leaves the field of view
@@ -338,8 +333,9 @@ void TForm1::ButtonSAVE_DICOMtagClick()
         CheckBoxSwp->setChecked(false);
         if (copy.syntax == dicom::Syntax::ExplicitBig)
             CheckBoxSwp->setChecked(true);
-        blankRows(StringGridDTag, true);
-        StringGridDTag->setRowCount(numberedRows);
+        TagTableModel::Edit table(*StringGridDTag->tags());
+        blankRows(table, true);
+        table.setRowCount(numberedRows);
     }
 
     // The proposal: the path without its last four characters (".dcm").

@@ -14,6 +14,8 @@ target_sources(tarven_core PRIVATE
 if(TARVEN_BUILD_GUI)
   target_sources(tarven_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/form1_dicom.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tag_table.h
+    ${CMAKE_CURRENT_LIST_DIR}/tag_table.cpp
   )
 endif()
 

@@ -29,11 +29,18 @@ void TForm1::RenderView()
     }
 
     // A fresh white surface: a render stopped by a bad box leaves it white.
+    // That surface is kept from render to render; the view is drawn on an
+    // image of its own, which the renderer covers whole (white where no
+    // pixel falls), so nothing is filled or copied twice.
     Image1->show();
     Image1->setGeometry(0, 0, displayWidth, displayHeight);
+    static QImage white;
+    if (white.size() != QSize(displayWidth, displayHeight)) {
+        white = QImage(displayWidth, displayHeight, QImage::Format_RGB888);
+        white.fill(Qt::white);
+    }
+    Image1->setCanvas(white);
     QImage display(displayWidth, displayHeight, QImage::Format_RGB888);
-    display.fill(Qt::white);
-    Image1->setCanvas(display);
 
     const std::int32_t level = toInt(EditULVL2);
     const std::int32_t width = toInt(EditLLVL);
@@ -62,8 +69,11 @@ void TForm1::RenderView()
 
     // The view bitmap as drawn (for "SaveBMP"): n x m, or w x h when enlarged.
     if (!view.enlarge) {
-        viewBitmap = display.copy(QRect(static_cast<int>(view.left), static_cast<int>(view.top),
-                                        static_cast<int>(view.cols), static_cast<int>(view.rows)));
+        const QRect drawn(static_cast<int>(view.left), static_cast<int>(view.top), static_cast<int>(view.cols),
+                          static_cast<int>(view.rows));
+        // The whole display shares its pixels (a later drawing on either
+        // copies them then).
+        viewBitmap = drawn == display.rect() ? display : display.copy(drawn);
     } else {
         viewBitmap = QImage(static_cast<int>(view.cols), static_cast<int>(view.rows), QImage::Format_RGB888);
         if (!viewBitmap.isNull())

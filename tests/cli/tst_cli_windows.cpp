@@ -6,6 +6,7 @@
 
 #include "app/form1.h"
 #include "app/startup.h"
+#include "dicom/tag_table.h"
 #include "mtf/form2.h"
 #include "platform/imagecontrol.h"
 #include "platform/memo.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -171,11 +171,11 @@ private slots:
         const Sample& s = samples[sample];
         QVERIFY(load(s));
         QString table;
-        QTableWidget* grid = f->StringGridDTag;
+        const tarven::TagTableView* grid = f->StringGridDTag;
         for (int r = 0; r < grid->rowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < 7; ++c)
-                cells << visible(grid->item(r, c) ? grid->item(r, c)->text() : QString());
+                cells << visible(grid->text(r, c));
             table += cells.join(QLatin1Char('\t')) + "\r\n";
         }
         const CliResult tags = cli("tags", s, {});

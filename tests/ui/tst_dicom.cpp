@@ -2,6 +2,7 @@
 // real files of pydicom's corpus; pydicom is the second reader.
 #include "app/form1.h"
 #include "app/startup.h"
+#include "dicom/tag_table.h"
 #include "mtf/form2.h"
 #include "wiener/form3.h"
 #include "platform/dialogs.h"
@@ -22,7 +23,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QtTest>
 
 using namespace tarven::test;
@@ -44,11 +44,7 @@ QStringList pydicom(const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QString cell(QTableWidget* t, int row, int col)
-{
-    const QTableWidgetItem* i = t->item(row, col);
-    return i ? i->text() : QString();
-}
+QString cell(const tarven::TagTableView* t, int row, int col) { return t->text(row, col); }
 
 // Answers the next modal save dialog by typing the path into its name box
 // (selectFile() leaves a focused name box as it is) or cancels it; records
@@ -94,7 +90,7 @@ void drainPendingAnswer(QWidget* parent) { tarven::inputBox(parent, QString(), Q
 
 QStringList memoLinesOf(const QPlainTextEdit* m) { return m->toPlainText().split(QLatin1Char('\n')); }
 
-int rowOf(QTableWidget* t, const QString& group, const QString& element)
+int rowOf(const tarven::TagTableView* t, const QString& group, const QString& element)
 {
     for (int r = 1; r < t->rowCount(); ++r)
         if (cell(t, r, 1) == group && cell(t, r, 2) == element)
@@ -164,7 +160,7 @@ private slots:
         QCOMPARE(f->CheckBoxSwp->isChecked(), swap);
 
         // Tag table and element log.
-        QTableWidget* t = f->StringGridDTag;
+        const tarven::TagTableView* t = f->StringGridDTag;
         const int r = rowOf(t, "  28", "  10");
         QVERIFY(r > 0);
         QCOMPARE(cell(t, r, 3), QStringLiteral("US"));
@@ -215,14 +211,14 @@ private slots:
 
         // The transfer syntax UID keeps its NUL padding in the cell, which
         // draws the UID alone.
-        QTableWidget* t = f->StringGridDTag;
+        const tarven::TagTableView* t = f->StringGridDTag;
         const int ts = rowOf(t, "   2", "  10");
         QVERIFY(ts > 0);
         const QString uid = QStringLiteral("1.2.840.10008.1.2.1");
         QCOMPARE(cell(t, ts, 5), uid + QChar(0));
         auto* delegate = qobject_cast<QStyledItemDelegate*>(t->itemDelegate());
         QVERIFY(delegate);
-        QCOMPARE(delegate->displayText(t->item(ts, 5)->data(Qt::DisplayRole), QLocale()), uid);
+        QCOMPARE(delegate->displayText(t->model()->index(ts, 5).data(Qt::DisplayRole), QLocale()), uid);
         QVERIFY(memoLinesOf(f->Memo_ermnt).contains(
             QString::number(ts) + QStringLiteral("\t   2\t  10\tUI\t#20\t\t") + uid + QStringLiteral("\tTransfer Syntax UID 転送構文ＵＩＤ UI ")));
     }
@@ -369,7 +365,7 @@ private slots:
             return d;
         };
         load(writeBytes(dir(), "long.dcm", file("x ").b));
-        QTableWidget* t = f->StringGridDTag;
+        const tarven::TagTableView* t = f->StringGridDTag;
         QCOMPARE(cell(t, 290, 5), QStringLiteral("x "));
         QCOMPARE(cell(t, 290, 6), QStringLiteral("Private Tag"));
         load(writeBytes(dir(), "empty.dcm", file("").b));

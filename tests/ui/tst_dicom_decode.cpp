@@ -3,6 +3,7 @@
 // Imager Pixel Spacing, no spacing at all, a Japanese name, a refused format.
 #include "app/form1.h"
 #include "app/startup.h"
+#include "dicom/tag_table.h"
 #include "mtf/form2.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QtTest>
 
 using namespace tarven::test;
@@ -29,11 +29,7 @@ const QString corpus = QStringLiteral("/usr/lib/python3/dist-packages/pydicom/da
 const QString charsets = QStringLiteral("/usr/lib/python3/dist-packages/pydicom/data/charset_files");
 const QString fixtures = QStringLiteral(TARVEN_TEST_DATA_DIR "/dicom/make_fixtures.py");
 
-QString cell(QTableWidget* t, int row, int col)
-{
-    const QTableWidgetItem* i = t->item(row, col);
-    return i ? i->text() : QString();
-}
+QString cell(const tarven::TagTableView* t, int row, int col) { return t->text(row, col); }
 
 // The first n words the pixel rule reads at the header.
 QList<int> words(TForm1* f, int n)
@@ -96,7 +92,7 @@ private slots:
             QVERIFY2(f->Memo1->toPlainText().split('\n').contains(line), qPrintable(f->Memo1->toPlainText()));
             QVERIFY(f->EditHeader->text().toLongLong() > f->EditFileSize->text().toLongLong());
             QCOMPARE(words(f, 64 * 64), original);
-            QTableWidget* t = f->StringGridDTag;
+            const tarven::TagTableView* t = f->StringGridDTag;
             QCOMPARE(cell(t, t->rowCount() - 1, 6), QStringLiteral("Pixel Data"));
             QCOMPARE(cell(t, t->rowCount() - 1, 4), QStringLiteral("FFFFFFFF"));
             QVERIFY(!f->FrameSelector->isEnabled());
@@ -201,7 +197,7 @@ private slots:
         if (!QFile::exists(charsets + "/chrH32.dcm"))
             QSKIP("pydicom's character-set files are not installed");
         load(charsets + "/chrH32.dcm");
-        QTableWidget* t = f->StringGridDTag;
+        const tarven::TagTableView* t = f->StringGridDTag;
         bool found = false;
         for (int r = 1; r < t->rowCount(); ++r)
             if (cell(t, r, 1) == "  10" && cell(t, r, 2) == "  10") {

@@ -263,6 +263,21 @@ private slots:
         QVERIFY(c->seen);
         QCOMPARE(m.messages, QStringList{QStringLiteral("ビットマップ イメージが不正です")});
     }
+
+    // A view that fills the display is kept for "SaveBMP" without a copy of
+    // its own: a frame drawn on the display afterwards must not reach it.
+    void viewBitmapKeepsTheViewUnderFrames()
+    {
+        load(512, 512);
+        f->ButtonDisp->click();
+        QCOMPARE(f->viewBitmap.size(), QSize(512, 512));
+        const QImage shown = f->viewBitmap.copy();
+        QCOMPARE(f->Image1->canvas(), shown);
+        f->roiRect = QRect(QPoint(100, 100), QPoint(200, 200));
+        f->drawRoiFrame();
+        QVERIFY(f->Image1->canvas() != shown);
+        QCOMPARE(f->viewBitmap, shown);
+    }
 };
 
 QTEST_MAIN(TestSaving)

@@ -2,6 +2,7 @@
 // loading raw files by drop and dialog, the matrix dialog, the grey window.
 #include "app/form1.h"
 #include "app/startup.h"
+#include "dicom/tag_table.h"
 #include "platform/guard.h"
 #include "platform/imagecontrol.h"
 #include "support/driver.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QtTest>
 
 using namespace tarven::test;
@@ -77,8 +77,8 @@ private slots:
         QCOMPARE(TForm1::radioIndex(f->RadioGroupRange), 1);
         const QStringList headings = {"No", "Grou", "Elem", "VR", "LengVR", "Data", "Name"};
         for (int c = 0; c < 7; ++c)
-            QCOMPARE(f->StringGridDTag->item(0, c)->text(), headings[c]);
-        QVERIFY(!f->StringGridDTag->item(1, 0));
+            QCOMPARE(f->StringGridDTag->text(0, c), headings[c]);
+        QVERIFY(!f->StringGridDTag->model()->index(1, 0).data().isValid()); // never written
 
         // The five windows, in their order, the others hidden.
         const char* names[] = {"Form1", "Form2", "Form3", "Form4", "Form5"};
