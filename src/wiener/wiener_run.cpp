@@ -327,19 +327,18 @@ void readStrip(WsState& s, const WsParams& p, const WsSource& src, std::int64_t 
         }
         return;
     }
-    // Line k is ROI row across + k: a block of up to 16 rows at a time, so the
-    // writes of each position stay together.
-    constexpr int block = 16;
-    std::array<const std::uint8_t*, block> rows{};
-    for (int k0 = fromLine; k0 < M; k0 += block) {
-        const int kn = std::min(block, M - k0);
-        for (int k = 0; k < kn; ++k)
-            rows[static_cast<std::size_t>(k)] = rowPointer(0, across + k0 + k, L);
-        for (std::int64_t i = 0; i < L; ++i) {
-            double* out = &s.strip(i, k0);
-            for (int k = 0; k < kn; ++k)
-                out[k] = value(rows[static_cast<std::size_t>(k)] + 2 * i);
-        }
+    // Line k is ROI row across + k: each row is converted whole (a loop over
+    // consecutive words, which vectorises), then spread into its column.
+    thread_local std::vector<double> row;
+    row.resize(static_cast<std::size_t>(L));
+    double* const converted = row.data();
+    for (int k = fromLine; k < M; ++k) {
+        const std::uint8_t* b = rowPointer(0, across + k, L);
+        for (int i = 0; i < L; ++i)
+            converted[i] = value(b + 2 * i);
+        double* out = &s.strip(0, k);
+        for (int i = 0; i < L; ++i)
+            out[static_cast<std::ptrdiff_t>(i) * wsCapacity] = converted[i];
     }
 }
 
@@ -658,18 +657,20 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
     int segCount = 0;
     std::shared_ptr<const TrendPlan> linePlan, averagePlan; // made when first needed
     // A line's own trend and detrended values do not depend on the strip it
-    // is in, and strips overlap (a shift across below M): each line is
-    // detrended once, when a strip first takes it, into its row of
-    // `detrended` (line = ROI line across the direction), and a strip's
-    // profile adds its lines' rows in line order, as it always has.
+    // is in. When strips overlap (a shift across below M, as "CalWS"
+    // proposes), each line is detrended once, when a strip first takes it,
+    // into its row of `detrended` (line = ROI line across the direction),
+    // and a strip's profile adds its lines' rows in line order, as it always
+    // has. Strips that do not overlap add their lines to the profile directly.
+    const bool reuseLines = p.trend && p.stepAcross < M;
     thread_local std::vector<double, DefaultInitAllocator<double>> detrended; // every value written before read
-    if (p.trend && detrended.size() < static_cast<std::size_t>(W) * static_cast<std::size_t>(L))
+    if (reuseLines && detrended.size() < static_cast<std::size_t>(W) * static_cast<std::size_t>(L))
         detrended.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(L));
     std::int64_t nextNewLine = 0; // lines below it are detrended already
     std::int64_t lastAcross = -1;
 
     for (std::int64_t across = 0; across + M - 1 < W && segCount < p.maxSegments; across += p.stepAcross) {
-        const std::int64_t firstNew = p.trend ? std::max(across, nextNewLine) : across;
+        const std::int64_t firstNew = reuseLines ? std::max(across, nextNewLine) : across;
         readStrip(s, p, src, across, static_cast<int>(firstNew - across));
         lastAcross = across;
         s.specLength = N;
@@ -683,15 +684,19 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
             // detrended lines in line order.
             if (!linePlan)
                 linePlan = trendPlan(L, p.trendOrder);
-            const auto k1 = static_cast<int>(firstNew - across);
-            removeTrends(s, *linePlan, s.stripData.data() + k1, wsCapacity, M - k1, nullptr, false,
-                         detrended.data() + firstNew * L, L);
-            nextNewLine = across + M;
-            for (int k = 0; k < M; ++k) {
-                const double* __restrict line = detrended.data() + (across + k) * L;
-                double* __restrict profile = s.lineProfile.data();
-                for (int i = 0; i < L; ++i)
-                    profile[i] += line[i];
+            if (!reuseLines) {
+                removeTrends(s, *linePlan, s.stripData.data(), wsCapacity, M, s.lineProfile.data(), false);
+            } else {
+                const auto k1 = static_cast<int>(firstNew - across);
+                removeTrends(s, *linePlan, s.stripData.data() + k1, wsCapacity, M - k1, nullptr, false,
+                             detrended.data() + firstNew * L, L);
+                nextNewLine = across + M;
+                for (int k = 0; k < M; ++k) {
+                    const double* __restrict line = detrended.data() + (across + k) * L;
+                    double* __restrict profile = s.lineProfile.data();
+                    for (int i = 0; i < L; ++i)
+                        profile[i] += line[i];
+                }
             }
         } else {
             for (int i = 0; i < L; ++i) {
@@ -748,7 +753,7 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
     }
 
     // The working strip as the run leaves it: the last strip's every line.
-    if (p.trend && lastAcross >= 0)
+    if (reuseLines && lastAcross >= 0)
         readStrip(s, p, src, lastAcross);
     if (segCount == 0)
         throwFloatDivByZero(); // no segment fits: the average has no divisor
