@@ -327,18 +327,19 @@ void readStrip(WsState& s, const WsParams& p, const WsSource& src, std::int64_t 
         }
         return;
     }
-    // Line k is ROI row across + k: each row is converted whole (a loop over
-    // consecutive words, which vectorises), then spread into its column.
-    thread_local std::vector<double> row;
-    row.resize(static_cast<std::size_t>(L));
-    double* const converted = row.data();
-    for (int k = fromLine; k < M; ++k) {
-        const std::uint8_t* b = rowPointer(0, across + k, L);
-        for (int i = 0; i < L; ++i)
-            converted[i] = value(b + 2 * i);
-        double* out = &s.strip(0, k);
-        for (int i = 0; i < L; ++i)
-            out[static_cast<std::ptrdiff_t>(i) * wsCapacity] = converted[i];
+    // Line k is ROI row across + k: a block of up to 16 rows at a time, so the
+    // writes of each position stay together.
+    constexpr int block = 16;
+    std::array<const std::uint8_t*, block> rows{};
+    for (int k0 = fromLine; k0 < M; k0 += block) {
+        const int kn = std::min(block, M - k0);
+        for (int k = 0; k < kn; ++k)
+            rows[static_cast<std::size_t>(k)] = rowPointer(0, across + k0 + k, L);
+        for (std::int64_t i = 0; i < L; ++i) {
+            double* out = &s.strip(i, k0);
+            for (int k = 0; k < kn; ++k)
+                out[k] = value(rows[static_cast<std::size_t>(k)] + 2 * i);
+        }
     }
 }
 
