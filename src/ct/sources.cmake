@@ -1,9 +1,4 @@
 # CT image quality (AAPM TG-233): engine files (no Qt) go to tarven_core.
-if(NOT TARGET PkgConfig::FFTW3)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET GLOBAL fftw3)
-endif()
-target_link_libraries(tarven_core PUBLIC PkgConfig::FFTW3)
 target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ctslice.h
   ${CMAKE_CURRENT_LIST_DIR}/ctslice.cpp

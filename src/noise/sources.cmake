@@ -11,12 +11,6 @@ target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/image_file.h
   ${CMAKE_CURRENT_LIST_DIR}/image_file.cpp
 )
-# FFTW (Debian libfftw3-dev) for the 2D transforms of the noise spectra (found without pkg-config,
-# which a fresh system may lack; the same cache entries as the edge MTF's).
-find_path(TARVEN_FFTW3_INCLUDE fftw3.h REQUIRED)
-find_library(TARVEN_FFTW3_LIBRARY fftw3 REQUIRED)
-target_include_directories(tarven_core PRIVATE ${TARVEN_FFTW3_INCLUDE})
-target_link_libraries(tarven_core PUBLIC ${TARVEN_FFTW3_LIBRARY})
 if(TARVEN_BUILD_GUI)
   target_sources(tarven_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/nnps_window.h

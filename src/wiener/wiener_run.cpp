@@ -520,6 +520,21 @@ int addDetrendedBlocks(const TrendPlan& plan, const double* c, const double* val
     return k0;
 }
 
+// addDetrendedBlocks for the plan's order (0 to 3); other orders leave every
+// line to the general loop (returns 0).
+template <bool ToLines>
+int addDetrendedBlocksOfOrder(const TrendPlan& plan, const double* c, const double* values, std::int64_t stride,
+                              int lines, double* profile, double* out, std::int64_t outStride)
+{
+    switch (plan.order) {
+    case 0: return addDetrendedBlocks<1, ToLines>(plan, c, values, stride, lines, profile, out, outStride);
+    case 1: return addDetrendedBlocks<2, ToLines>(plan, c, values, stride, lines, profile, out, outStride);
+    case 2: return addDetrendedBlocks<3, ToLines>(plan, c, values, stride, lines, profile, out, outStride);
+    case 3: return addDetrendedBlocks<4, ToLines>(plan, c, values, stride, lines, profile, out, outStride);
+    default: return 0;
+    }
+}
+
 // Removes each of the `lines` interleaved lines' own trend:
 // values[i * stride + k] is position i of line k. With `replace` (a single
 // line) profile[i] becomes the detrended value; otherwise the detrended
@@ -604,23 +619,10 @@ void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::
     // term by term, as wsFitted adds them; the line keeps value - fitted.
     // Whole blocks of four lines first (their lines come first in order).
     int done = 0;
-    if (out) {
-        switch (n) {
-        case 0: done = addDetrendedBlocks<1, true>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
-        case 1: done = addDetrendedBlocks<2, true>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
-        case 2: done = addDetrendedBlocks<3, true>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
-        case 3: done = addDetrendedBlocks<4, true>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
-        default: break;
-        }
-    } else if (!replace) {
-        switch (n) {
-        case 0: done = addDetrendedBlocks<1, false>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
-        case 1: done = addDetrendedBlocks<2, false>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
-        case 2: done = addDetrendedBlocks<3, false>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
-        case 3: done = addDetrendedBlocks<4, false>(plan, b.data(), values, stride, lines, profile, out, outStride); break;
-        default: break;
-        }
-    }
+    if (out)
+        done = addDetrendedBlocksOfOrder<true>(plan, b.data(), values, stride, lines, profile, out, outStride);
+    else if (!replace)
+        done = addDetrendedBlocksOfOrder<false>(plan, b.data(), values, stride, lines, profile, out, outStride);
     if (done == lines)
         return;
     for (int i = 0; i < L; ++i) {
