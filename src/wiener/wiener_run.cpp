@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -291,10 +294,40 @@ std::string wsCheckSource(const WsSource& src)
 
 namespace {
 
-// Reads strip lines [across, across + M) into stripData, for both directions:
-// the M lines' words of one position i lie side by side in stripData, so each
-// image row is read once by pointer.
-void readStrip(WsState& s, const WsParams& p, const WsSource& src, std::int64_t across, int fromLine = 0)
+// Eight stored words to eight values at once: the optional byte exchange,
+// the intercept added modulo 2^16, the sum read as signed and converted
+// exactly, as `value` does word by word below.
+#if defined(__SSE2__)
+struct WordsToValues {
+    __m128i intercept;
+    bool swap;
+
+    __m128i adjust(__m128i w) const
+    {
+        if (swap)
+            w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+        return _mm_add_epi16(w, intercept);
+    }
+    // Eight adjusted words to out[0 .. 7].
+    static void store(__m128i w, double* out)
+    {
+        const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(w, w), 16);
+        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(w, w), 16);
+        _mm_storeu_pd(out, _mm_cvtepi32_pd(lo));
+        _mm_storeu_pd(out + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xEE)));
+        _mm_storeu_pd(out + 4, _mm_cvtepi32_pd(hi));
+        _mm_storeu_pd(out + 6, _mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xEE)));
+    }
+    static __m128i load(const std::uint8_t* b) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)); }
+};
+#endif
+
+// Reads `count` lines of the strip direction, the first being ROI line
+// `firstLine` across the direction, into out[i * outStride + k] (position i
+// along, line k), for both directions: the lines' words of one position i lie
+// side by side, so each image row is read once by pointer.
+void readLines(const WsParams& p, const WsSource& src, std::int64_t firstLine, int count, double* out,
+               std::int64_t outStride)
 {
     const PixelAccess access(src.bytes, src.header, src.columns, src.swap);
     const auto icpt = static_cast<std::uint16_t>(src.intercept);
@@ -307,40 +340,92 @@ void readStrip(WsState& s, const WsParams& p, const WsSource& src, std::int64_t 
             w = static_cast<std::uint16_t>(w >> 8 | w << 8);
         return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(w + icpt)));
     };
-    // Image row `r` of the ROI from ROI column c0 on, `count` pixels: all
+    // Image row `r` of the ROI from ROI column c0 on, `n` pixels: all
     // inside after wsCheckSource; checked once here regardless, never per pixel.
-    const auto rowPointer = [&](std::int64_t c0, std::int64_t r, std::int64_t count) {
+    const auto rowPointer = [&](std::int64_t c0, std::int64_t r, std::int64_t n) {
         const std::int64_t first = access.offset(src.left + c0, src.top + r);
-        const std::int64_t last = access.offset(src.left + c0 + count - 1, src.top + r);
-        if (!access.containsOffset(first) || !access.containsOffset(last) || last - first != 2 * (count - 1))
+        const std::int64_t last = access.offset(src.left + c0 + n - 1, src.top + r);
+        if (!access.containsOffset(first) || !access.containsOffset(last) || last - first != 2 * (n - 1))
             refuse("The ROI pixel (" + num(c0) + ", " + num(r) + ") lies outside the loaded image.");
         return src.bytes.data() + first;
     };
-    const int M = p.lines, L = p.length;
+    const int L = p.length;
+    if (count <= 0 || L <= 0)
+        return;
+#if defined(__SSE2__)
+    const WordsToValues words{_mm_set1_epi16(static_cast<short>(icpt)), swap};
+#endif
     if (p.directionY) {
-        // Line k is ROI column across + k: image row i holds position i of all M lines.
+        // Line k is ROI column firstLine + k: image row i holds position i of
+        // all lines. The first and the last rows are checked; the rows
+        // between lie between them, one image row's bytes apart.
+        const std::uint8_t* first = rowPointer(firstLine, 0, count);
+        const std::uint8_t* last = rowPointer(firstLine, L - 1, count);
+        const std::int64_t pitch = 2 * src.columns;
+        if (last - first != (L - 1) * pitch)
+            refuse("The ROI lies outside the loaded image.");
         for (std::int64_t i = 0; i < L; ++i) {
-            const std::uint8_t* b = rowPointer(across + fromLine, i, M - fromLine);
-            double* out = &s.strip(i, fromLine);
-            for (int k = 0; k < M - fromLine; ++k)
-                out[k] = value(b + 2 * k);
+            const std::uint8_t* b = first + i * pitch;
+            double* o = out + i * outStride;
+            int k = 0;
+#if defined(__SSE2__)
+            for (; k + 8 <= count; k += 8)
+                WordsToValues::store(words.adjust(WordsToValues::load(b + 2 * k)), o + k);
+#endif
+            for (; k < count; ++k)
+                o[k] = value(b + 2 * k);
         }
         return;
     }
-    // Line k is ROI row across + k: a block of up to 16 rows at a time, so the
-    // writes of each position stay together.
+    // Line k is ROI row firstLine + k: a block of up to 16 rows at a time, so
+    // the writes of each position stay together.
     constexpr int block = 16;
     std::array<const std::uint8_t*, block> rows{};
-    for (int k0 = fromLine; k0 < M; k0 += block) {
-        const int kn = std::min(block, M - k0);
+    for (int k0 = 0; k0 < count; k0 += block) {
+        const int kn = std::min(block, count - k0);
         for (int k = 0; k < kn; ++k)
-            rows[static_cast<std::size_t>(k)] = rowPointer(0, across + k0 + k, L);
-        for (std::int64_t i = 0; i < L; ++i) {
-            double* out = &s.strip(i, k0);
+            rows[static_cast<std::size_t>(k)] = rowPointer(0, firstLine + k0 + k, L);
+        std::int64_t i = 0;
+#if defined(__SSE2__)
+        // Eight rows by eight positions: the words are turned so that each
+        // register holds one position of the eight rows, then converted.
+        if (kn % 8 == 0) {
+            for (; i + 8 <= L; i += 8) {
+                for (int k8 = 0; k8 < kn; k8 += 8) {
+                    __m128i r[8];
+                    for (int q = 0; q < 8; ++q)
+                        r[q] = words.adjust(WordsToValues::load(rows[static_cast<std::size_t>(k8 + q)] + 2 * i));
+                    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+                    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+                    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+                    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+                    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+                    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+                    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+                    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+                    // Position i + t of rows k8 .. k8 + 7.
+                    const __m128i t[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4),
+                                          _mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5),
+                                          _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+                                          _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+                    for (int q = 0; q < 8; ++q)
+                        WordsToValues::store(t[q], out + (i + q) * outStride + k0 + k8);
+                }
+            }
+        }
+#endif
+        for (; i < L; ++i) {
+            double* o = out + i * outStride + k0;
             for (int k = 0; k < kn; ++k)
-                out[k] = value(rows[static_cast<std::size_t>(k)] + 2 * i);
+                o[k] = value(rows[static_cast<std::size_t>(k)] + 2 * i);
         }
     }
+}
+
+// Reads strip lines [across + fromLine, across + M) into stripData.
+void readStrip(WsState& s, const WsParams& p, const WsSource& src, std::int64_t across, int fromLine = 0)
+{
+    readLines(p, src, across + fromLine, p.lines - fromLine, &s.strip(0, fromLine), wsCapacity);
 }
 
 // The least-squares trend of `order` over x = 0 .. L - 1 is the same for
@@ -453,65 +538,88 @@ std::shared_ptr<const TrendPlan> trendPlan(int L, int order)
 }
 
 // The right-hand sides b[j * lines + k] = sum over i in order of
-// x_i^j * values[i * stride + k], for whole blocks of four lines and the NJ
-// powers j < NJ, each sum in a register. Returns the first line not summed.
-template <int NJ>
-int sumBlocks(const TrendPlan& plan, const double* values, std::int64_t stride, int lines, double* b)
+// x_i^j * values[i * stride + k], for whole blocks of Width lines from line
+// `from` on and the NJ powers j < NJ, each sum in a register (a sum kept in
+// memory would wait on its own store at every position). Returns the first
+// line not summed.
+template <int NJ, int Width>
+int sumBlocks(const TrendPlan& plan, const double* values, std::int64_t stride, int from, int lines, double* b)
 {
     const int L = plan.length;
     const double* pw = plan.powers.data();
-    int k0 = 0;
-    for (; k0 + 4 <= lines; k0 += 4) {
-        double acc[NJ][4] = {};
+    int k0 = from;
+    for (; k0 + Width <= lines; k0 += Width) {
+        double acc[NJ][Width] = {};
         for (int i = 0; i < L; ++i) {
             const double* row = values + i * stride + k0;
             for (int j = 0; j < NJ; ++j) {
                 const double pj = pw[static_cast<std::ptrdiff_t>(j) * L + i];
-                for (int q = 0; q < 4; ++q)
+                for (int q = 0; q < Width; ++q)
                     acc[j][q] += pj * row[q];
             }
         }
         for (int j = 0; j < NJ; ++j)
-            for (int q = 0; q < 4; ++q)
+            for (int q = 0; q < Width; ++q)
                 b[static_cast<std::ptrdiff_t>(j) * lines + k0 + q] = acc[j][q];
     }
     return k0;
 }
 
-// For whole blocks of four lines with NJ coefficients each (c[j * lines + k]):
-// the detrended values value - fitted of every position i added to
-// profile[i] in line order, the fitted value summed term by term as wsFitted
-// does, coefficients and sums in registers. Returns the first line not done.
-// ToLines: each line's detrended values go to its own row of `out`
-// (out[k * outStride + i]) instead of being added to the profile.
-template <int NJ, bool ToLines>
-int addDetrendedBlocks(const TrendPlan& plan, const double* c, const double* values, std::int64_t stride, int lines,
-                       double* profile, double* out, std::int64_t outStride)
+// sumBlocks for the plan's order (0 to 3); other orders leave every line to
+// the general loop (returns `from`).
+template <int Width>
+int sumBlocksOfOrder(const TrendPlan& plan, const double* values, std::int64_t stride, int from, int lines,
+                     double* b)
 {
+    switch (plan.order) {
+    case 0: return sumBlocks<1, Width>(plan, values, stride, from, lines, b);
+    case 1: return sumBlocks<2, Width>(plan, values, stride, from, lines, b);
+    case 2: return sumBlocks<3, Width>(plan, values, stride, from, lines, b);
+    case 3: return sumBlocks<4, Width>(plan, values, stride, from, lines, b);
+    default: return from;
+    }
+}
+
+// Where the detrended values go: added to profile[i] in line order, each
+// line to its own row of `out` (out[k * outStride + i]), or (a single line)
+// in place of profile[i].
+enum class Detrended { toProfile, toLines, replace };
+
+// For whole blocks of Width lines from line `from` on, with NJ coefficients
+// each (c[j * lines + k]): the detrended values value - fitted of every
+// position i, the fitted value summed term by term as wsFitted does,
+// coefficients and sums in registers. Returns the first line not done.
+template <int NJ, int Width, Detrended To>
+int addDetrendedBlocks(const TrendPlan& plan, const double* c, const double* values, std::int64_t stride, int from,
+                       int lines, double* profile, double* out, std::int64_t outStride)
+{
+    static_assert(To != Detrended::replace || Width == 1, "only a single line replaces the profile");
     const int L = plan.length;
     const double* pw = plan.powers.data();
-    int k0 = 0;
-    for (; k0 + 4 <= lines; k0 += 4) {
-        double coef[NJ][4];
+    int k0 = from;
+    for (; k0 + Width <= lines; k0 += Width) {
+        double coef[NJ][Width];
         for (int j = 0; j < NJ; ++j)
-            for (int q = 0; q < 4; ++q)
+            for (int q = 0; q < Width; ++q)
                 coef[j][q] = c[static_cast<std::ptrdiff_t>(j) * lines + k0 + q];
         for (int i = 0; i < L; ++i) {
             const double* row = values + i * stride + k0;
-            double d[4];
-            for (int q = 0; q < 4; ++q)
+            double d[Width];
+            for (int q = 0; q < Width; ++q)
                 d[q] = 0.0 + coef[0][q] * pw[i];
             for (int j = 1; j < NJ; ++j) {
                 const double pj = pw[static_cast<std::ptrdiff_t>(j) * L + i];
-                for (int q = 0; q < 4; ++q)
+                for (int q = 0; q < Width; ++q)
                     d[q] += coef[j][q] * pj;
             }
-            if constexpr (ToLines) {
-                for (int q = 0; q < 4; ++q)
+            if constexpr (To == Detrended::toLines) {
+                for (int q = 0; q < Width; ++q)
                     out[(k0 + q) * outStride + i] = row[q] - d[q];
+            } else if constexpr (To == Detrended::replace) {
+                profile[i] = row[0] - d[0];
             } else {
                 double sum = profile[i];
-                for (int q = 0; q < 4; ++q)
+                for (int q = 0; q < Width; ++q)
                     sum += row[q] - d[q];
                 profile[i] = sum;
             }
@@ -521,18 +629,29 @@ int addDetrendedBlocks(const TrendPlan& plan, const double* c, const double* val
 }
 
 // addDetrendedBlocks for the plan's order (0 to 3); other orders leave every
-// line to the general loop (returns 0).
-template <bool ToLines>
+// line to the general loop (returns `from`).
+template <int Width, Detrended To>
 int addDetrendedBlocksOfOrder(const TrendPlan& plan, const double* c, const double* values, std::int64_t stride,
-                              int lines, double* profile, double* out, std::int64_t outStride)
+                              int from, int lines, double* profile, double* out, std::int64_t outStride)
 {
     switch (plan.order) {
-    case 0: return addDetrendedBlocks<1, ToLines>(plan, c, values, stride, lines, profile, out, outStride);
-    case 1: return addDetrendedBlocks<2, ToLines>(plan, c, values, stride, lines, profile, out, outStride);
-    case 2: return addDetrendedBlocks<3, ToLines>(plan, c, values, stride, lines, profile, out, outStride);
-    case 3: return addDetrendedBlocks<4, ToLines>(plan, c, values, stride, lines, profile, out, outStride);
-    default: return 0;
+    case 0: return addDetrendedBlocks<1, Width, To>(plan, c, values, stride, from, lines, profile, out, outStride);
+    case 1: return addDetrendedBlocks<2, Width, To>(plan, c, values, stride, from, lines, profile, out, outStride);
+    case 2: return addDetrendedBlocks<3, Width, To>(plan, c, values, stride, from, lines, profile, out, outStride);
+    case 3: return addDetrendedBlocks<4, Width, To>(plan, c, values, stride, from, lines, profile, out, outStride);
+    default: return from;
     }
+}
+
+// Blocks of four lines first, then single lines: the lines stay in order.
+template <Detrended To>
+int addDetrendedLines(const TrendPlan& plan, const double* c, const double* values, std::int64_t stride, int lines,
+                      double* profile, double* out, std::int64_t outStride)
+{
+    int done = 0;
+    if constexpr (To != Detrended::replace)
+        done = addDetrendedBlocksOfOrder<4, To>(plan, c, values, stride, 0, lines, profile, out, outStride);
+    return addDetrendedBlocksOfOrder<1, To>(plan, c, values, stride, done, lines, profile, out, outStride);
 }
 
 // Removes each of the `lines` interleaved lines' own trend:
@@ -583,16 +702,10 @@ void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::
     // b[j * lines + k]: right-hand side j of line k.
     thread_local std::vector<double> b;
     b.assign(idx(n + 1) * idx(lines), 0.0);
-    // Blocks of four lines with a small order keep their sums in registers;
-    // the remaining lines (and higher orders) sum in memory.
-    int k0 = 0;
-    switch (n) {
-    case 0: k0 = sumBlocks<1>(plan, values, stride, lines, b.data()); break;
-    case 1: k0 = sumBlocks<2>(plan, values, stride, lines, b.data()); break;
-    case 2: k0 = sumBlocks<3>(plan, values, stride, lines, b.data()); break;
-    case 3: k0 = sumBlocks<4>(plan, values, stride, lines, b.data()); break;
-    default: break;
-    }
+    // With a small order, blocks of four lines and then single lines keep
+    // their sums in registers; higher orders sum in memory.
+    const int k0 = sumBlocksOfOrder<1>(plan, values, stride, sumBlocksOfOrder<4>(plan, values, stride, 0, lines, b.data()),
+                                       lines, b.data());
     for (int i = 0; i < L; ++i) {
         const double* __restrict row = values + i * stride;
         for (int j = 0; j <= n; ++j) {
@@ -620,9 +733,11 @@ void removeTrends(WsState& s, const TrendPlan& plan, const double* values, std::
     // Whole blocks of four lines first (their lines come first in order).
     int done = 0;
     if (out)
-        done = addDetrendedBlocksOfOrder<true>(plan, b.data(), values, stride, lines, profile, out, outStride);
-    else if (!replace)
-        done = addDetrendedBlocksOfOrder<false>(plan, b.data(), values, stride, lines, profile, out, outStride);
+        done = addDetrendedLines<Detrended::toLines>(plan, b.data(), values, stride, lines, profile, out, outStride);
+    else if (replace && lines == 1)
+        done = addDetrendedLines<Detrended::replace>(plan, b.data(), values, stride, lines, profile, out, outStride);
+    else
+        done = addDetrendedLines<Detrended::toProfile>(plan, b.data(), values, stride, lines, profile, out, outStride);
     if (done == lines)
         return;
     for (int i = 0; i < L; ++i) {
@@ -669,12 +784,23 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
     thread_local std::vector<double, DefaultInitAllocator<double>> detrended; // every value written before read
     if (reuseLines && detrended.size() < static_cast<std::size_t>(W) * static_cast<std::size_t>(L))
         detrended.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(L));
+    // With trend removal a strip is read packed, position i of line k at
+    // packed[i * M + k]: one run of memory the fit passes walk in order,
+    // where the working strip's rows lie a page apart. The working strip
+    // gets the last strip at the end.
+    thread_local std::vector<double, DefaultInitAllocator<double>> packed; // every value written before read
+    if (p.trend && packed.size() < static_cast<std::size_t>(L) * static_cast<std::size_t>(M))
+        packed.resize(static_cast<std::size_t>(L) * static_cast<std::size_t>(M));
     std::int64_t nextNewLine = 0; // lines below it are detrended already
     std::int64_t lastAcross = -1;
 
     for (std::int64_t across = 0; across + M - 1 < W && segCount < p.maxSegments; across += p.stepAcross) {
         const std::int64_t firstNew = reuseLines ? std::max(across, nextNewLine) : across;
-        readStrip(s, p, src, across, static_cast<int>(firstNew - across));
+        const auto k1 = static_cast<int>(firstNew - across);
+        if (p.trend)
+            readLines(p, src, firstNew, M - k1, packed.data() + k1, M);
+        else
+            readStrip(s, p, src, across, k1);
         lastAcross = across;
         s.specLength = N;
         if (hooks.stripStarted)
@@ -688,10 +814,9 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
             if (!linePlan)
                 linePlan = trendPlan(L, p.trendOrder);
             if (!reuseLines) {
-                removeTrends(s, *linePlan, s.stripData.data(), wsCapacity, M, s.lineProfile.data(), false);
+                removeTrends(s, *linePlan, packed.data(), M, M, s.lineProfile.data(), false);
             } else {
-                const auto k1 = static_cast<int>(firstNew - across);
-                removeTrends(s, *linePlan, s.stripData.data() + k1, wsCapacity, M - k1, nullptr, false,
+                removeTrends(s, *linePlan, packed.data() + k1, M, M - k1, nullptr, false,
                              detrended.data() + firstNew * L, L);
                 nextNewLine = across + M;
                 for (int k = 0; k < M; ++k) {
@@ -715,8 +840,16 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
             for (int i = 0; i < L; ++i)
                 s.lineProfile[static_cast<std::size_t>(i)] -= mean;
         }
-        for (int i = 0; i < L; ++i)
-            s.lineProfile[static_cast<std::size_t>(i)] /= M;
+        // Dividing by a power of two and multiplying by its exact reciprocal
+        // round alike: no division per position for the usual M.
+        if (wsIsPowerOfTwo(M)) {
+            const double perM = 1.0 / M;
+            for (int i = 0; i < L; ++i)
+                s.lineProfile[static_cast<std::size_t>(i)] *= perM;
+        } else {
+            for (int i = 0; i < L; ++i)
+                s.lineProfile[static_cast<std::size_t>(i)] /= M;
+        }
         if (p.trendAverage) {
             if (!averagePlan)
                 averagePlan = trendPlan(L, p.trendAverageOrder);
@@ -756,7 +889,7 @@ int wsRun(WsState& s, const WsParams& p, const WsSource& src, const WsHooks& hoo
     }
 
     // The working strip as the run leaves it: the last strip's every line.
-    if (reuseLines && lastAcross >= 0)
+    if (p.trend && lastAcross >= 0)
         readStrip(s, p, src, lastAcross);
     if (segCount == 0)
         throwFloatDivByZero(); // no segment fits: the average has no divisor

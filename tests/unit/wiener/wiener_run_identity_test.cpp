@@ -50,6 +50,8 @@ TEST(WsRunIdentity, TheFastRunGivesTheReferenceRunsStateBitForBit)
         {"no trend", 256, 200, 64, 8, 32, 16, false, false, 0, false, 0, false, 0},
         {"line trend 2, average trend 1", 256, 200, 128, 16, 64, 16, false, true, 2, true, 1, false, -1024},
         {"direction Y", 250, 256, 128, 16, 64, 16, true, true, 2, true, 1, false, 0},
+        {"swapped rows, 24 lines, length not a multiple of 8", 203, 250, 64, 24, 40, 24, false, true, 1, true, 2, true,
+         77},
         {"direction Y, strips overlapping", 250, 256, 128, 16, 64, 5, true, true, 2, false, 0, true, 3},
         {"high orders, more than 16 lines", 200, 240, 64, 40, 50, 33, false, true, 7, true, 5, false, 12},
         {"order 0 and a negative order", 128, 100, 32, 5, 7, 9, true, true, 0, true, -1, true, 0},
