@@ -12,6 +12,7 @@
 #include "dicom/dictionary.h"
 #include "dicom/dicomfile.h"
 #include "dicom/walk.h"
+#include "io/filebytes.h"
 #include "io/rawload.h"
 #include "mtf/mtf.h"
 #include "mtf/pixeltable.h"
@@ -295,7 +296,8 @@ std::string fileNameOf(const std::string& path) { return fs::path(path).filename
 // (the store the operations convert at the moment they run) and the few
 // module variables the analyses read.
 struct Viewer {
-    ByteBuffer bytes;
+    FileBytes bytes; // mapped: the commands read the file, and change it only through the load
+
     std::string path;
     std::string fileName; // EditFileName
     std::string header = "0";
@@ -404,7 +406,7 @@ void load(const CommandLine& cl, Viewer& v)
 {
     v.path = cl.file;
     v.fileName = fileNameOf(cl.file);
-    v.bytes = readWholeFile(cl.file);
+    v.bytes = FileBytes::open(cl.file);
     const auto fileSize = static_cast<std::int64_t>(v.bytes.size());
     v.pixelSpacingText.clear();
     v.fov.clear();
@@ -840,7 +842,7 @@ void commandAnonymise(const Context& cx)
     const std::string& outPath = cx.cl.value("--out");
     Viewer v;
     v.path = cx.cl.file;
-    v.bytes = readWholeFile(cx.cl.file);
+    v.bytes = FileBytes(readWholeFile(cx.cl.file));
     refuseInputAsOutput(v, outPath);
     // A deflated data set is anonymised inflated and deflated again.
     std::optional<std::vector<std::uint8_t>> inflated = dicom::inflatedFile(v.bytes, dicom::builtinDictionary());

@@ -4,6 +4,7 @@
 #include "cli/qtservices.h"
 #include "common/errors.h"
 #include "dicom/decoder_module.h"
+#include "io/filebytes.h"
 #include "io/png.h"
 
 #include <cstdio>
@@ -97,6 +98,9 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     tarven::dicom::setDecoderModuleLoader(loadDecoders);
+    // Image files are mapped, not copied: a file cut short meanwhile ends
+    // the command with a message, not a crash.
+    tarven::guardMappedFiles("tarven-cli");
     Services services;
     // The display is a grey image: PNG is written here with zlib, as 8-bit grey.
     services.encodeImage = [](const tarven::Bitmap24& display, tarven::cli::ImageFormat format) {

@@ -61,6 +61,16 @@ LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& di
     return readDicomFileInto(bytes, dict, windowLocked, inflate);
 }
 
+LoadedDicom readDicomFile(FileBytes& bytes, const Dictionary& dict, bool windowLocked, bool inflate)
+{
+    return readDicomFileInto(bytes, dict, windowLocked, inflate);
+}
+
+PreparedFrame showFrame(FileBytes& bytes, const LoadedDicom& file, std::int64_t frame)
+{
+    return showFrameIn(bytes, file, frame);
+}
+
 PreparedFrame showFrame(ByteBuffer& bytes, const LoadedDicom& file, std::int64_t frame)
 {
     return showFrameIn(bytes, file, frame);

@@ -7,6 +7,7 @@
 #include "dicom/dictionary.h"
 #include "dicom/pixelframe.h"
 #include "dicom/walk.h"
+#include "io/filebytes.h"
 
 #include <cstdint>
 #include <exception>
@@ -35,12 +36,14 @@ struct LoadedDicom {
 LoadedDicom readDicomFile(ByteBuffer& bytes, const Dictionary& dict, bool windowLocked, bool inflate = true);
 LoadedDicom readDicomFile(std::vector<std::uint8_t>& bytes, const Dictionary& dict, bool windowLocked,
                           bool inflate = true);
+LoadedDicom readDicomFile(FileBytes& bytes, const Dictionary& dict, bool windowLocked, bool inflate = true);
 
 // Frame `frame` (1-based) on show: drops a frame appended before, appends
 // this one when it needs converting, and returns it with `header` set to the
 // offset of its first pixel. Throws Error (format, syntax or frame number).
 PreparedFrame showFrame(ByteBuffer& bytes, const LoadedDicom& file, std::int64_t frame);
 PreparedFrame showFrame(std::vector<std::uint8_t>& bytes, const LoadedDicom& file, std::int64_t frame);
+PreparedFrame showFrame(FileBytes& bytes, const LoadedDicom& file, std::int64_t frame);
 
 // The summary lines the load adds (CR LF ended) for the frame on show.
 std::string loadSummary(const LoadedDicom& file, const PreparedFrame& frame);
