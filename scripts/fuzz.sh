@@ -24,7 +24,7 @@ flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
 libs="-ldcmjpls -ldcmjpeg -ldcmdata -loflog -lofstd -lopenjp2 -lz"
 engine="$here/src/dicom/dictionary.cpp $here/src/dicom/dictionary_table.cpp $here/src/dicom/walk.cpp
         $here/src/dicom/anonymise.cpp $here/src/common/numeric.cpp $here/src/common/errors.cpp
-        $here/src/ct/ctslice.cpp $here/src/io/rawload.cpp
+        $here/src/ct/ctslice.cpp $here/src/io/rawload.cpp $here/src/io/filebytes.cpp
         $here/src/dicom/codecs.cpp $here/src/dicom/decoder_module.cpp $here/src/dicom/decoders.cpp
         $here/src/dicom/pixelframe.cpp $here/src/dicom/dicomfile.cpp
         $here/src/dicom/charset.cpp $here/src/dicom/samplewriter.cpp"
