@@ -97,6 +97,9 @@ public:
     // ---- private bitmaps ----
     QImage startBitmap;
     QImage viewBitmap; // the display bitmap: 24-bit grey, as last rendered
+    // The display's pixels, kept from render to render: a fresh 768 KB image
+    // each time would take fresh pages to clear from the system.
+    QImage displaySurface;
 
     // ---- controls (objectName = member name) ----
     QLineEdit* EditPathFileName = nullptr;

@@ -254,8 +254,19 @@ void TForm1::ReadDicom()
         put(EditRType, v.rescaleType);
         if (v.kernel)
             Label10->setText(valueText(*v.kernel));
+        // The summary memo is written once, when the load ends or stops:
+        // this file's summary, with what the frame on show adds to it.
+        struct SummaryShown {
+            QPlainTextEdit* memo;
+            std::optional<QString> text;
+            ~SummaryShown()
+            {
+                if (text)
+                    memo->setPlainText(*text);
+            }
+        } summary{Memo1, std::nullopt};
         if (res.summary)
-            Memo1->setPlainText(utf8(*res.summary).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            summary.text = utf8(*res.summary).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (res.pixelOffset)
             EditHeader->setText(intText(*res.pixelOffset));
         if (res.error)
@@ -287,7 +298,7 @@ void TForm1::ReadDicom()
         const QString additions =
             utf8(dicom::loadSummary(*file, shown)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (!additions.isEmpty()) // after this file's summary, never after another file's
-            Memo1->setPlainText((res.summary ? Memo1->toPlainText() : QString()) + additions);
+            summary.text = summary.text.value_or(QString()) + additions;
         {
             const QSignalBlocker block(FrameSelector);
             FrameSelector->setRange(1, static_cast<int>(std::min<std::int64_t>(file->module.frames, 1 << 30)));

@@ -40,7 +40,6 @@ void TForm1::RenderView()
         white.fill(Qt::white);
     }
     Image1->setCanvas(white);
-    QImage display(displayWidth, displayHeight, QImage::Format_RGB888);
 
     const std::int32_t level = toInt(EditULVL2);
     const std::int32_t width = toInt(EditLLVL);
@@ -65,6 +64,12 @@ void TForm1::RenderView()
     // Pan and zoom steps keep the window: its table is built only when it changes.
     static GreyTableCache greyTables;
     const GreyTable& table = greyTables.table({width, level, CheckBoxInvrt->isChecked()}, CheckBoxSwp->isChecked());
+    // The last render's pixels are shared with the view bitmap, which this
+    // render replaces: let them go, so that the surface is drawn in place.
+    viewBitmap = QImage();
+    if (displaySurface.size() != QSize(displayWidth, displayHeight))
+        displaySurface = QImage(displayWidth, displayHeight, QImage::Format_RGB888);
+    QImage& display = displaySurface;
     renderDisplay(view, imageData, headerOffset, matrixX, table, bitmapOf(display));
 
     // The view bitmap as drawn (for "SaveBMP"): n x m, or w x h when enlarged.

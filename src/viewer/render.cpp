@@ -245,17 +245,31 @@ void renderDisplay(const ViewGeometry& v, std::span<const std::uint8_t> bytes, s
                    std::int64_t matrixX, const GreyTable& table, Bitmap24 display)
 {
     if (!v.enlarge) {
-        fillWhite(display);
-        // Unscaled, centred; only the part that falls on the display is drawn.
+        // Unscaled, centred; only the part that falls on the display is drawn,
+        // and only the display around it is made white (every byte of the
+        // display is written once: it may hold the last render).
         const std::int64_t qFrom = std::max<std::int64_t>(0, -v.left);
         const std::int64_t qTo = std::min(v.cols, display.width - v.left);
         const std::int64_t rFrom = std::max<std::int64_t>(0, -v.top);
         const std::int64_t rTo = std::min(v.rows, display.height - v.top);
-        if (qTo <= qFrom)
+        if (qTo <= qFrom || rTo <= rFrom) {
+            fillWhite(display);
             return;
-        for (std::int64_t r = rFrom; r < rTo; ++r)
-            sampleRow(bytes, header, matrixX, v.x0 + qFrom * v.step, v.y0 + r * v.step, v.step, qTo - qFrom, table,
-                      display.bits + (v.top + r) * display.stride + (v.left + qFrom) * 3);
+        }
+        const std::int64_t xFrom = v.left + qFrom, xTo = v.left + qTo; // display columns drawn
+        const std::int64_t yFrom = v.top + rFrom, yTo = v.top + rTo;   // display rows drawn
+        const auto rowBytes = static_cast<std::size_t>(display.width * 3);
+        for (std::int64_t y = 0; y < display.height; ++y) {
+            std::uint8_t* row = display.bits + y * display.stride;
+            if (y < yFrom || y >= yTo) {
+                std::memset(row, 255, rowBytes);
+                continue;
+            }
+            std::memset(row, 255, static_cast<std::size_t>(xFrom * 3));
+            sampleRow(bytes, header, matrixX, v.x0 + qFrom * v.step, v.y0 + (y - v.top) * v.step, v.step, qTo - qFrom,
+                      table, row + xFrom * 3);
+            std::memset(row + xTo * 3, 255, static_cast<std::size_t>((display.width - xTo) * 3));
+        }
         return;
     }
     // Stretch by pixel replication into [0, right) x [0, bottom), white around.

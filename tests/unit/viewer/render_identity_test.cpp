@@ -60,6 +60,49 @@ TEST(RenderIdentity, EnlargedRowsCopiedGiveTheDivisionRulesDisplay)
     }
 }
 
+// The reduced (or unscaled) display drawn over the last render's pixels:
+// white everywhere but the view, which is the view bitmap placed at its
+// corner and cut by the display's edges; nothing of the old pixels is left.
+TEST(RenderIdentity, ReducedDisplayOverwritesEveryPixel)
+{
+    std::mt19937 rng(31);
+    struct Case {
+        std::int64_t cols, rows, centreX, centreY, zoom;
+    };
+    const Case cases[] = {
+        {300, 200, 150, 100, 1}, // smaller than the display: white on all four sides
+        {512, 512, 256, 256, 1}, // exactly the display
+        {1500, 900, 750, 450, 1}, // reduced to fit
+        {2000, 2000, 0, 0, 1},   // reduced, the centre at a corner
+        {700, 600, 10, 590, 2},  // a zoom step, the view cut at the display's edges
+        {60, 1000, 30, 500, 1},  // narrow and tall
+    };
+    for (const Case& tc : cases) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(16 + 2 * tc.cols * tc.rows));
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(rng());
+        GreyTable table;
+        buildGreyTable({900, 300, false}, false, table);
+        const ViewGeometry view = computeView({tc.cols, tc.rows, tc.centreX, tc.centreY, tc.zoom, 512, 512});
+        ASSERT_FALSE(view.enlarge);
+        std::vector<std::uint8_t> viewBits(static_cast<std::size_t>(view.cols * view.rows * 3));
+        renderViewBitmap(view, bytes, 16, tc.cols, table, {view.cols, view.rows, view.cols * 3, viewBits.data()});
+        std::vector<std::uint8_t> expected(512 * 512 * 3, 255);
+        for (std::int64_t r = 0; r < view.rows; ++r)
+            for (std::int64_t q = 0; q < view.cols; ++q) {
+                const std::int64_t X = view.left + q, Y = view.top + r;
+                if (X < 0 || Y < 0 || X >= 512 || Y >= 512)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    expected[static_cast<std::size_t>((Y * 512 + X) * 3 + c)] =
+                        viewBits[static_cast<std::size_t>((r * view.cols + q) * 3 + c)];
+            }
+        std::vector<std::uint8_t> display(512 * 512 * 3, 7); // the last render's pixels
+        renderDisplay(view, bytes, 16, tc.cols, table, {512, 512, 512 * 3, display.data()});
+        EXPECT_EQ(display, expected) << tc.cols << " x " << tc.rows << " centre " << tc.centreX << ", " << tc.centreY;
+    }
+}
+
 TEST(GreyTableCache, GivesAFreshTableForEveryChangeAndKeepsItOtherwise)
 {
     GreyTableCache cache;
