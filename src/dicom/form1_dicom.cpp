@@ -226,7 +226,7 @@ void TForm1::ReadDicom()
         for (const std::string& line : res.log)
             log << utf8(line); // shown text already
         if (!log.isEmpty()) {
-            Memo_ermnt->setPlainText(log.join(QLatin1Char('\n')));
+            memoReplaceText(Memo_ermnt, log.join(QLatin1Char('\n')));
             logReplaced.written = true;
         }
 

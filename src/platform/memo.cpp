@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -16,6 +17,13 @@ namespace tarven {
 QStringList memoLines(const QPlainTextEdit* memo) { return memo->toPlainText().split(QLatin1Char('\n')); }
 
 void memoClear(QPlainTextEdit* memo) { memo->setPlainText(QString()); }
+
+void memoReplaceText(QPlainTextEdit* memo, const QString& text)
+{
+    memo->document()->setPlainText(text);
+    memo->horizontalScrollBar()->setValue(0);
+    memo->verticalScrollBar()->setValue(0);
+}
 
 void memoSetLine(QPlainTextEdit* memo, int index, const QString& text)
 {

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -368,7 +369,17 @@ private slots:
         const tarven::TagTableView* t = f->StringGridDTag;
         QCOMPARE(cell(t, 290, 5), QStringLiteral("x "));
         QCOMPARE(cell(t, 290, 6), QStringLiteral("Private Tag"));
+        QPlainTextEdit* log = f->Memo_ermnt;
+        QVERIFY(log->toPlainText().contains(QStringLiteral("\tx \t")));
+        log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+        log->horizontalScrollBar()->setValue(log->horizontalScrollBar()->maximum());
+        QVERIFY(log->verticalScrollBar()->value() > 0);
         load(writeBytes(dir(), "empty.dcm", file("").b));
+        // The element log holds this file's lines only, shown from the first.
+        QVERIFY(!log->toPlainText().contains(QStringLiteral("\tx \t")));
+        QCOMPARE(log->verticalScrollBar()->value(), 0);
+        QCOMPARE(log->horizontalScrollBar()->value(), 0);
+        QVERIFY(!log->document()->isUndoAvailable());
         QCOMPARE(t->rowCount(), 3 + 3 + 300 + 2);
         QCOMPARE(cell(t, 290, 4), QStringLiteral("   0"));
         QCOMPARE(cell(t, 290, 5), QString());
