@@ -26,6 +26,15 @@ inline std::int64_t pixelOffset(std::int64_t header, std::int64_t columns, std::
 
 inline std::uint16_t swapWord(std::uint16_t w) { return static_cast<std::uint16_t>((w >> 8) | (w << 8)); }
 
+// The stored value of the word at q, its bytes exchanged when Swap: for loops
+// over a row already known to lie inside the bytes.
+template <bool Swap>
+inline std::int16_t storedValue(const std::uint8_t* q)
+{
+    const unsigned b0 = q[0], b1 = q[1];
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(Swap ? (b1 | (b0 << 8)) : (b0 | (b1 << 8))));
+}
+
 // Rescaled value: round(v * slope + intercept) with ties to even, reduced to
 // its low 16 bits and read as signed again. A product that no integer can
 // hold is an invalid floating-point operation.

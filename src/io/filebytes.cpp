@@ -1,6 +1,7 @@
 #include "io/filebytes.h"
 
 #include "common/errors.h"
+#include "io/file_descriptor.h"
 #include "io/rawload.h"
 
 #include <array>
@@ -76,15 +77,6 @@ extern "C" void onBusError(int sig, siginfo_t* info, void*)
     ::signal(sig, SIG_DFL);
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 } // namespace
 
 void guardMappedFiles(const char* program)
@@ -122,7 +114,7 @@ FileBytes::~FileBytes() { release(); }
 
 FileBytes FileBytes::open(const std::string& path)
 {
-    Descriptor f;
+    FileDescriptor f;
     f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     // A folder, a device or a stream is no image file; those the reader

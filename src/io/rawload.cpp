@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "io/file_descriptor.h"
 
 #include <cerrno>
 #include <cmath>
@@ -64,15 +65,6 @@ void adviseHugePages(void* data, std::size_t size)
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
-
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 template <class Bytes>
 void readWholeFileInto(const std::string& path, Bytes& into)

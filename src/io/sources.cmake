@@ -1,6 +1,7 @@
 target_sources(tarven_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/rawload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebytes.h
+  ${CMAKE_CURRENT_LIST_DIR}/file_descriptor.h
   ${CMAKE_CURRENT_LIST_DIR}/filebytes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rawsave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/png.cpp

@@ -24,10 +24,7 @@ namespace {
 template <bool Swap>
 void rowExtremes(const std::uint8_t* p, std::int64_t n, std::int32_t& lo, std::int32_t& hi)
 {
-    auto value = [](const std::uint8_t* q) -> std::int32_t {
-        const unsigned b0 = q[0], b1 = q[1];
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(Swap ? (b1 | (b0 << 8)) : (b0 | (b1 << 8))));
-    };
+    auto value = [](const std::uint8_t* q) -> std::int32_t { return storedValue<Swap>(q); };
     std::int32_t l = lo, h = hi;
     // Blocks of a fixed length let the compiler vectorise the inner loop.
     constexpr std::int64_t block = 64;
@@ -52,13 +49,6 @@ void rowExtremes(const std::uint8_t* p, std::int64_t n, std::int32_t& lo, std::i
     hi = h;
 }
 
-template <bool Swap>
-std::int32_t wordValue(const std::uint8_t* q)
-{
-    const unsigned b0 = q[0], b1 = q[1];
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(Swap ? (b1 | (b0 << 8)) : (b0 | (b1 << 8))));
-}
-
 // The first pass of the histogram estimate over one row: its values added to
 // the column sums (32 bits hold a column of at most 512 values), the row's own
 // sum returned, the extremes updated. Kept free of stores the compiler cannot
@@ -69,7 +59,7 @@ std::int64_t rowSums(const std::uint8_t* __restrict p, std::int64_t n, std::int3
 {
     std::int32_t l = lo, h = hi, s = 0; // a row of at most 512 values fits 32 bits too
     for (std::int64_t x = 0; x < n; ++x) {
-        const std::int32_t v = wordValue<Swap>(p + 2 * x);
+        const std::int32_t v = storedValue<Swap>(p + 2 * x);
         col[x] += v;
         s += v;
         l = v < l ? v : l;
@@ -144,7 +134,7 @@ AutoWindow autoWindow(const PixelAccess& pixels, std::int64_t matrixX, std::int6
             const std::uint8_t* p = base + pixels.offset(region.left, y);
             for (const std::int64_t x : brightColumns) {
                 const std::int64_t d =
-                    (pixels.swapped() ? wordValue<true>(p + 2 * x) : wordValue<false>(p + 2 * x)) - std::int64_t{lo};
+                    (pixels.swapped() ? storedValue<true>(p + 2 * x) : storedValue<false>(p + 2 * x)) - std::int64_t{lo};
                 ++count[static_cast<std::size_t>(d)];
                 dLo = counted ? std::min(dLo, d) : d;
                 dHi = std::max(dHi, d);

@@ -38,10 +38,10 @@ void rowValues(const PixelAccess& pixels, const StatsRequest& q, std::int64_t y,
     if (const std::uint8_t* p = wholeRow(pixels, g, y)) {
         if (pixels.swapped())
             for (std::int64_t x = 0; x < g.width; ++x)
-                out[x] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[2 * x + 1] | (p[2 * x] << 8)));
+                out[x] = storedValue<true>(p + 2 * x);
         else
             for (std::int64_t x = 0; x < g.width; ++x)
-                out[x] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[2 * x] | (p[2 * x + 1] << 8)));
+                out[x] = storedValue<false>(p + 2 * x);
     } else {
         for (std::int64_t x = 0; x < g.width; ++x)
             out[x] = pixels.value(g.left + x, y).value_or(0);
@@ -57,8 +57,7 @@ template <bool Swap>
 [[gnu::noinline]] double addSquaredDeviationsOfWords(const std::uint8_t* p, std::int64_t n, double mean, double sum)
 {
     for (std::int64_t x = 0; x < n; ++x) {
-        const std::int32_t v = static_cast<std::int16_t>(
-            static_cast<std::uint16_t>(Swap ? (p[2 * x + 1] | (p[2 * x] << 8)) : (p[2 * x] | (p[2 * x + 1] << 8))));
+        const std::int32_t v = storedValue<Swap>(p + 2 * x);
         sum += (v - mean) * (v - mean);
     }
     return sum;
@@ -74,8 +73,7 @@ template <bool Swap>
     std::int32_t sum = 0;
     auto rowLo = static_cast<std::int16_t>(lo), rowHi = static_cast<std::int16_t>(hi);
     for (std::int64_t x = 0; x < n; ++x) {
-        const auto v = static_cast<std::int16_t>(
-            static_cast<std::uint16_t>(Swap ? (p[2 * x + 1] | (p[2 * x] << 8)) : (p[2 * x] | (p[2 * x + 1] << 8))));
+        const std::int16_t v = storedValue<Swap>(p + 2 * x);
         sum += v;
         rowLo = v < rowLo ? v : rowLo;
         rowHi = v > rowHi ? v : rowHi;
