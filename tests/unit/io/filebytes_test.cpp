@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -15,8 +16,12 @@ using namespace tarven;
 
 namespace {
 
+// A folder of the running test's own: the tests run side by side, and each
+// removes its folder at the end.
 struct Folder {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarven_filebytes_test";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                (std::string("tarven_filebytes_") +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name());
     Folder() { std::filesystem::create_directories(dir); }
     ~Folder() { std::filesystem::remove_all(dir); }
     std::string write(const char* name, std::size_t size) const
