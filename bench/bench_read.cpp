@@ -2,7 +2,8 @@
 // 32 MB from which the C library maps every allocation afresh): the reader
 // into a new vector and into a reused one, beside the same read into storage
 // that is neither cleared nor reused before (huge pages advised), and beside
-// the reader as first written (a cleared vector, then fread).
+// the reader as first written (a cleared vector, then fread). Wall-clock
+// times: the reader reads a large file in parts on threads side by side.
 #include "io/rawload.h"
 
 #include "dx_file.h"
@@ -90,10 +91,10 @@ void BM_ReadFirstVersion(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_ReadNotCleared)->Arg(18)->Arg(40)->ArgName("MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadWholeFile)->Arg(18)->Arg(40)->ArgName("MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadWholeFileReused)->Arg(18)->Arg(40)->ArgName("MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFirstVersion)->Arg(18)->Arg(40)->ArgName("MB")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNotCleared)->Arg(18)->Arg(40)->ArgName("MB")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadWholeFile)->Arg(18)->Arg(40)->ArgName("MB")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadWholeFileReused)->Arg(18)->Arg(40)->ArgName("MB")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFirstVersion)->Arg(18)->Arg(40)->ArgName("MB")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

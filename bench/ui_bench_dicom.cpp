@@ -4,6 +4,10 @@
 // reading the bytes alone. BM_LoadToFirstPaint is the window's whole load as
 // a dropped file takes it (the matrix dialog answered with its proposal) up
 // to the first paint, in the steady state of loading one file after another.
+// Wall-clock times: the reader reads a large file in parts on threads side by
+// side, and the user waits for the wall clock. BM_ReadFileBytesOneRead is the
+// bytes read as one read into storage kept from read to read, the plainest
+// way a program reads a file.
 #include "app/form1.h"
 #include "app/startup.h"
 #include "io/rawload.h"
@@ -16,6 +20,9 @@
 #include <QLineEdit>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,7 +59,29 @@ void BM_ReadFileBytes(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(tarven::readWholeFile(path()).data());
 }
-BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadFileBytesOneRead(benchmark::State& state)
+{
+    tarven::ByteBuffer buffer;
+    for (auto _ : state) {
+        const int fd = ::open(path().c_str(), O_RDONLY | O_CLOEXEC);
+        const auto size = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
+        buffer.resize(size);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(fd, buffer.data() + done, size - done, static_cast<off_t>(done));
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        if (done != size)
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+BENCHMARK(BM_ReadFileBytesOneRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadDicomAndFirstPaint(benchmark::State& state)
 {
@@ -68,7 +97,7 @@ void BM_ReadDicomAndFirstPaint(benchmark::State& state)
         f->RenderView();
     }
 }
-BENCHMARK(BM_ReadDicomAndFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDicomAndFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The bytes read into storage kept from read to read, as the window reads.
 void BM_ReadFileBytesReused(benchmark::State& state)
@@ -79,7 +108,7 @@ void BM_ReadFileBytesReused(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.data());
     }
 }
-BENCHMARK(BM_ReadFileBytesReused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileBytesReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The bytes read as the window's load reads them: into the storage of the
 // image before the one shown, so that a failed read leaves the shown image
@@ -93,7 +122,7 @@ void BM_ReadFileBytesIntoSpare(benchmark::State& state)
         benchmark::DoNotOptimize(shown.data());
     }
 }
-BENCHMARK(BM_ReadFileBytesIntoSpare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileBytesIntoSpare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadToFirstPaint(benchmark::State& state)
 {
@@ -108,7 +137,7 @@ void BM_LoadToFirstPaint(benchmark::State& state)
         state.SkipWithError("the load did not take the matrix");
     tarven::setInputHook({});
 }
-BENCHMARK(BM_LoadToFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadDicomOnly(benchmark::State& state)
 {
@@ -120,7 +149,7 @@ void BM_ReadDicomOnly(benchmark::State& state)
         f->ReadDicom();
     }
 }
-BENCHMARK(BM_ReadDicomOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDicomOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FirstPaintOnly(benchmark::State& state)
 {
@@ -133,7 +162,7 @@ void BM_FirstPaintOnly(benchmark::State& state)
         f->RenderView();
     }
 }
-BENCHMARK(BM_FirstPaintOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Last, as showing the window warms caches the others would then share:
 // the load with the window on screen (the offscreen platform's): the
@@ -157,7 +186,7 @@ void BM_LoadToFirstPaintOnScreen(benchmark::State& state)
     f->hide();
     QApplication::processEvents();
 }
-BENCHMARK(BM_LoadToFirstPaintOnScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadToFirstPaintOnScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -19,7 +19,7 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
 fi
 mkdir -p "$out"
 
-flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I$here/src -I/usr/include/openjpeg-2.5"
+flags="-std=c++20 -pthread -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I$here/src -I/usr/include/openjpeg-2.5"
 # The codec libraries the decoders stand on (Debian's, not instrumented).
 libs="-ldcmjpls -ldcmjpeg -ldcmdata -loflog -lofstd -lopenjp2 -lz"
 engine="$here/src/dicom/dictionary.cpp $here/src/dicom/dictionary_table.cpp $here/src/dicom/walk.cpp

@@ -4,9 +4,13 @@
 #include "common/numeric.h"
 #include "io/file_descriptor.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -66,6 +70,48 @@ void adviseHugePages(void* data, std::size_t size)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+// Reads bytes [offset, offset + count) of the file; false on an error or
+// when the file ends before them (it became shorter while it was read).
+bool readRange(int fd, std::uint8_t* into, std::size_t offset, std::size_t count) noexcept
+{
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, into, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        offset += static_cast<std::size_t>(n);
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The file's parts read side by side, each on a thread of its own but the
+// first; a thread the system cannot start leaves its part to this one.
+bool readParts(int fd, std::uint8_t* into, std::size_t size)
+{
+    const std::vector<std::size_t> starts = readPartStarts(size, std::thread::hardware_concurrency());
+    const auto partEnd = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : size; };
+    std::array<bool, kMaxReadParts> ok{};
+    std::array<bool, kMaxReadParts> started{};
+    std::array<std::thread, kMaxReadParts> helpers;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        try {
+            helpers[i] = std::thread([&, i] { ok[i] = readRange(fd, into + starts[i], starts[i], partEnd(i) - starts[i]); });
+            started[i] = true;
+        } catch (const std::system_error&) {
+        }
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        if (!started[i])
+            ok[i] = readRange(fd, into + starts[i], starts[i], partEnd(i) - starts[i]);
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        if (started[i])
+            helpers[i].join();
+    return std::all_of(ok.begin(), ok.begin() + static_cast<std::ptrdiff_t>(starts.size()), [](bool b) { return b; });
+}
+
 template <class Bytes>
 void readWholeFileInto(const std::string& path, Bytes& into)
 {
@@ -90,18 +136,26 @@ void readWholeFileInto(const std::string& path, Bytes& into)
     }
     // No byte is cleared: the read overwrites every one.
     into.resize(size);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(f.fd, into.data() + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) // an error, or the file became shorter while it was read
-            throwCannotOpen(path);
-        done += static_cast<std::size_t>(n);
-    }
+    if (!readParts(f.fd, into.data(), size))
+        throwCannotOpen(path);
 }
 
 } // namespace
+
+std::vector<std::size_t> readPartStarts(std::size_t size, unsigned cores)
+{
+    // Copying from the system's file cache is bounded by one core's copying,
+    // not by memory: an 18 MB file took 1.2 ms in one read and 0.8 ms in two
+    // side by side on two cores. Parts of less than 4 MB gain less than a
+    // thread costs to start; parts start on page boundaries.
+    constexpr std::size_t kMinPart = std::size_t{4} << 20;
+    constexpr std::size_t kPage = 4096;
+    const std::size_t parts = std::clamp<std::size_t>(std::min<std::size_t>(cores, size / kMinPart), 1, kMaxReadParts);
+    std::vector<std::size_t> starts(parts);
+    for (std::size_t i = 1; i < parts; ++i)
+        starts[i] = size / parts * i / kPage * kPage;
+    return starts;
+}
 
 void readWholeFile(const std::string& path, ByteBuffer& into)
 {

@@ -38,4 +38,10 @@ ByteBuffer readWholeFile(const std::string& path);
 void readWholeFile(const std::string& path, ByteBuffer& into);
 void readWholeFile(const std::string& path, std::vector<std::uint8_t>& into);
 
+// Where the parts of a file of `size` bytes read side by side start, the
+// first at 0: one part per core, at most kMaxReadParts, none under 4 MB, so a
+// small file is read in one.
+inline constexpr std::size_t kMaxReadParts = 4;
+std::vector<std::size_t> readPartStarts(std::size_t size, unsigned cores);
+
 } // namespace tarven

@@ -102,12 +102,13 @@ TEST(ReadWholeFile, IntoAReusedBufferEverySizeIsTheFile)
     const auto write = [&](const char* name, std::size_t size) {
         ByteBuffer b(size);
         for (std::size_t i = 0; i < size; ++i)
-            b[i] = static_cast<std::uint8_t>(i * 7 + 3);
+            b[i] = static_cast<std::uint8_t>((i * 7 + 3) ^ (i >> 12)); // a part read to the wrong page shows
         const auto p = (dir / name).string();
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(size));
         return std::pair{p, b};
     };
-    const auto [big, bigBytes] = write("big.raw", 5u << 20); // above a huge page
+    // Above a huge page, and read in parts where the machine has two cores.
+    const auto [big, bigBytes] = write("big.raw", (9u << 20) + 4097);
     const auto [small, smallBytes] = write("small.raw", 1000);
     const auto [empty, emptyBytes] = write("empty.raw", 0);
 
@@ -126,4 +127,28 @@ TEST(ReadWholeFile, IntoAReusedBufferEverySizeIsTheFile)
     EXPECT_THROW(readWholeFile((dir / "missing.raw").string(), buffer), FileError);
     EXPECT_THROW(readWholeFile(dir.string(), buffer), FileError);
     std::filesystem::remove_all(dir);
+}
+
+// A large file is read in parts side by side: the parts cover the file in
+// order from its first byte, start on pages, are no smaller than 4 MB (a thread
+// costs more than a smaller part gains) and number one per core, at most four.
+TEST(ReadWholeFile, PartsReadSideBySide)
+{
+    constexpr std::size_t MB = std::size_t{1} << 20;
+    const struct {
+        std::size_t size;
+        unsigned cores;
+        std::vector<std::size_t> starts;
+    } cases[] = {
+        {0, 2, {0}},
+        {8 * MB - 1, 2, {0}},                         // under two parts of 4 MB
+        {8 * MB, 2, {0, 4 * MB}},
+        {9 * MB + 4097, 2, {0, 9 * MB / 2}},          // the middle rounded down to a page
+        {100 * MB, 0, {0}},                           // the system could not say how many cores
+        {100 * MB, 1, {0}},
+        {100 * MB, 3, {0, 34951168, 69902336}},
+        {100 * MB, 64, {0, 25 * MB, 50 * MB, 75 * MB}}, // at most four
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readPartStarts(c.size, c.cores), c.starts) << c.size << " bytes, " << c.cores << " cores";
 }
