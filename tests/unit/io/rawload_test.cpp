@@ -107,7 +107,8 @@ TEST(ReadWholeFile, IntoAReusedBufferEverySizeIsTheFile)
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(size));
         return std::pair{p, b};
     };
-    // Above a huge page, and read in parts where the machine has two cores.
+    // Above a huge page; read again into the kept storage, it is read in
+    // parts side by side where the machine has two cores.
     const auto [big, bigBytes] = write("big.raw", (9u << 20) + 4097);
     const auto [small, smallBytes] = write("small.raw", 1000);
     const auto [empty, emptyBytes] = write("empty.raw", 0);
