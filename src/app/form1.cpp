@@ -304,6 +304,14 @@ void TForm1::createControls()
     Memo_ermnt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo_ermnt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     StringGridDTag = make<tarven::TagTableView>(this, "StringGridDTag", 0, 591, 793, 105);
+    // The element log and MemoTag lie wholly under the tag table, which is
+    // made after them and so drawn over them, at both of its heights: nobody
+    // sees them. Hidden, so that Tab never takes the keyboard focus (and what
+    // is typed) into a control out of sight, and no load spends the layout of
+    // the log's text (a third of reading a DICOM header); the log is written
+    // as before.
+    Memo_ermnt->hide();
+    MemoTag->hide();
     tarven::TagTableModel::Edit(*StringGridDTag->tags()).setRowCount(94);
     const int widths[] = {24, 36, 35, 33, 50, 296, 338};
     for (int c = 0; c < 7; ++c)

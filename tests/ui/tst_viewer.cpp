@@ -141,6 +141,28 @@ private slots:
             QCOMPARE(t.toString(), text);
     }
 
+    // The controls Tab reaches, by the window's focus chain and Qt's own
+    // conditions (shown, enabled, taking Tab focus): none lies under the tag
+    // table, where typing would go into something nobody sees.
+    void tabNeverReachesAControlUnderTheTagTable()
+    {
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        const QRect table = f->StringGridDTag->geometry();
+        int reachable = 0;
+        for (QWidget* w = f->nextInFocusChain(); w != f; w = w->nextInFocusChain()) {
+            if (!w->isVisibleTo(f) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w == f->StringGridDTag
+                || f->StringGridDTag->isAncestorOf(w))
+                continue;
+            ++reachable;
+            const QRect at(w->mapTo(f, QPoint(0, 0)), w->size());
+            QVERIFY2(!table.contains(at), qPrintable(w->objectName()));
+        }
+        QVERIFY(reachable > 10); // the chain went round the window's controls
+        // The element log is still written at a load, only not shown.
+        QVERIFY(f->Memo_ermnt->isHidden());
+    }
+
     void radioGroupsListTheirItems()
     {
         auto items = [](QGroupBox* g) {
