@@ -92,20 +92,23 @@ bool readRange(int fd, std::uint8_t* into, std::size_t offset, std::size_t count
 bool readParts(int fd, std::uint8_t* into, std::size_t size, unsigned cores)
 {
     const std::vector<std::size_t> starts = readPartStarts(size, cores);
-    const auto partEnd = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : size; };
     std::array<bool, kMaxReadParts> ok{};
+    const auto readPart = [&](std::size_t i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : size;
+        ok[i] = readRange(fd, into + starts[i], starts[i], end - starts[i]);
+    };
     std::array<bool, kMaxReadParts> started{};
     std::array<std::thread, kMaxReadParts> helpers;
     for (std::size_t i = 1; i < starts.size(); ++i) {
         try {
-            helpers[i] = std::thread([&, i] { ok[i] = readRange(fd, into + starts[i], starts[i], partEnd(i) - starts[i]); });
+            helpers[i] = std::thread(readPart, i);
             started[i] = true;
         } catch (const std::system_error&) {
         }
     }
     for (std::size_t i = 0; i < starts.size(); ++i)
         if (!started[i])
-            ok[i] = readRange(fd, into + starts[i], starts[i], partEnd(i) - starts[i]);
+            readPart(i);
     for (std::size_t i = 1; i < starts.size(); ++i)
         if (started[i])
             helpers[i].join();
